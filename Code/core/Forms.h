@@ -48,7 +48,7 @@ struct TProgressFormModel {
     TProgressBarModel ProgressBar1;
     std::array<TCheckValue, 6> imgDots;  // img1 .. img6: shown or hidden
     TTextValue lblPersent{"Current: 1, Total: ..."};
-    TTextValue statState;  // the first panel of the status bar
+    TTextValue statState;            // the first panel of the status bar
     TCheckValue tmrChanging{false};  // the animation timer runs
 };
 

@@ -66,7 +66,8 @@ void TTextValue::SetText(const std::string& text) {
 }
 
 void TSourceList::CheckRow(int row) const {
-    if (row < 0 || row >= RowCount()) throw std::out_of_range("source list: row index out of range");
+    if (row < 0 || row >= RowCount())
+        throw std::out_of_range("source list: row index out of range");
 }
 
 const std::string& TSourceList::Text(int row, int column) const {
@@ -80,7 +81,9 @@ void TSourceList::SetText(int row, int column, const std::string& text) {
     if (listener_) listener_->DataChanged(row, column);
 }
 
-int TSourceList::Append() { return Append(Row{}); }
+int TSourceList::Append() {
+    return Append(Row{});
+}
 
 int TSourceList::Append(const Row& texts) {
     const int row = RowCount();

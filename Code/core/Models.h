@@ -12,7 +12,7 @@
 // A pick-only drop-down list: items, one selected index (-1 for none) and
 // an enabled flag.
 class TSettingsList {
-public:
+  public:
     int Count() const { return static_cast<int>(items_.size()); }
     const std::string& Item(int index) const { return items_.at(static_cast<size_t>(index)); }
     // The item at index, or an empty text when index is outside the list.
@@ -34,7 +34,7 @@ public:
     // One view listens; it is told after every change.
     void SetOnChanged(std::function<void()> listener) { onChanged_ = std::move(listener); }
 
-protected:
+  protected:
     void Changed() {
         if (onChanged_) onChanged_();
     }
@@ -48,7 +48,7 @@ protected:
 // Selecting an item puts its text into the edit text; typing clears the
 // selection; reloading the items keeps the edit text and selects nothing.
 class TEditableList : public TSettingsList {
-public:
+  public:
     const std::string& EditText() const { return editText_; }
     // From code: sets the text only.
     void SetEditText(const std::string& text);
@@ -60,32 +60,32 @@ public:
     // Replaces the items; the edit text stays, nothing is selected.
     void ReplaceItems(const std::vector<std::string>& items);
 
-private:
+  private:
     std::string editText_;
 };
 
 // A check box's state.
 class TCheckValue {
-public:
+  public:
     explicit TCheckValue(bool checked = false) : checked_(checked) {}
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
     void SetOnChanged(std::function<void()> listener) { onChanged_ = std::move(listener); }
 
-private:
+  private:
     bool checked_;
     std::function<void()> onChanged_;
 };
 
 // A text shown in a field or label.
 class TTextValue {
-public:
+  public:
     explicit TTextValue(std::string text = {}) : text_(std::move(text)) {}
     const std::string& Text() const { return text_; }
     void SetText(const std::string& text);
     void SetOnChanged(std::function<void()> listener) { onChanged_ = std::move(listener); }
 
-private:
+  private:
     std::string text_;
     std::function<void()> onChanged_;
 };
@@ -104,7 +104,7 @@ enum TSourceColumn : int {
 
 // Told of every change of a source list, so a view can follow it.
 class ISourceListListener {
-public:
+  public:
     virtual ~ISourceListListener() = default;
     virtual void RowsAboutToBeInserted(int first, int last) { (void)first, (void)last; }
     virtual void RowsInserted() {}
@@ -120,7 +120,7 @@ public:
 
 // The source list: rows of seven texts, per-row selection and a focused row.
 class TSourceList {
-public:
+  public:
     using Row = std::array<std::string, SourceColumnCount>;
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -157,7 +157,7 @@ public:
 
     void SetListener(ISourceListListener* listener) { listener_ = listener; }
 
-private:
+  private:
     struct Entry {
         Row texts;
         bool selected = false;
@@ -173,7 +173,7 @@ private:
 // as the nearest end; a range whose maximum lies below its minimum is
 // treated as empty (maximum = minimum) instead of failing.
 class TProgressBarModel {
-public:
+  public:
     int Min() const { return min_; }
     int Max() const { return max_; }
     int Position() const { return position_; }
@@ -185,7 +185,7 @@ public:
     void SetPositionF(double value);
     void SetOnChanged(std::function<void()> listener) { onChanged_ = std::move(listener); }
 
-private:
+  private:
     void Changed() {
         if (onChanged_) onChanged_();
     }

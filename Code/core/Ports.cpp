@@ -4,13 +4,13 @@ namespace {
 
 // Doubles that do nothing, so a test wires only the ports it looks at.
 class NullPump : public IEventPump {
-public:
+  public:
     void ProcessMessages() override {}
     void Sleep(int) override {}
 };
 
 class NullMessages : public IMessages {
-public:
+  public:
     bool ShowMsg(const std::string&, int kind) override { return kind >= 0 && kind <= 3; }
     int ShowInfoMsg(const std::string&, int kind) override {
         return kind == 1 ? mbOK : (kind == 2 || kind == 3) ? mbNo : mbNone;
@@ -21,15 +21,16 @@ public:
 };
 
 class NullDialogs : public IFileDialogs {
-public:
-    std::vector<std::string> OpenFiles(const std::string&, const std::vector<TFileFilter>&) override {
+  public:
+    std::vector<std::string> OpenFiles(const std::string&,
+                                       const std::vector<TFileFilter>&) override {
         return {};
     }
     std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
 };
 
 class NullRunner : public IProcessRunner {
-public:
+  public:
     TRunResult RunProcess(const std::string&, const std::string&,
                           const std::function<void(const std::string&)>&) override {
         return {};
@@ -37,35 +38,35 @@ public:
 };
 
 class NullProcesses : public IProcessTable {
-public:
+  public:
     std::vector<TProcessEntry> Snapshot() override { return {}; }
     bool Terminate(const TProcessEntry&, bool) override { return false; }
 };
 
 class NullDesktop : public IDesktop {
-public:
+  public:
     void OpenFolder(const std::string&) override {}
     void OpenAddress(const std::string&) override {}
     void OpenLocalFile(const std::string&) override {}
 };
 
 class NullShutdown : public IShutdown {
-public:
+  public:
     bool PowerOff() override { return false; }
 };
 
 class NullMemory : public IMemoryTrim {
-public:
+  public:
     void TrimWorkingSet() override {}
 };
 
 class NullProbe : public IMediaProbe {
-public:
+  public:
     int64_t DurationMs(const std::string&) override { return -1; }
 };
 
 class NullPlayer : public IPlayer {
-public:
+  public:
     bool Open(const std::string&) override { return false; }
     bool IsActive() const override { return false; }
     void Run() override {}
@@ -78,14 +79,14 @@ public:
 };
 
 class NullWindows : public IConvertWindows {
-public:
+  public:
     void ShowProgressWindow() override { visible_ = true; }
     void HideProgressWindow() override { visible_ = false; }
     bool ProgressWindowVisible() const override { return visible_; }
     void SetMainWindowEnabled(bool) override {}
     void EndProgram() override {}
 
-private:
+  private:
     bool visible_ = false;
 };
 

@@ -12,7 +12,7 @@
 
 // Pending window messages and sleeping.
 class IEventPump {
-public:
+  public:
     virtual ~IEventPump() = default;
     // One pass over the pending window messages.
     virtual void ProcessMessages() = 0;
@@ -27,7 +27,7 @@ enum TMsgButton : int { mbNone = 0, mbOK = 1, mbCancel = 2, mbYes = 6, mbNo = 7 
 // window, so it can always be closed, and is captioned with the program's
 // title. Each blocks until the user answers.
 class IMessages {
-public:
+  public:
     virtual ~IMessages() = default;
     // Kinds 0 error, 1 warning, 2 question, 3 information; OK alone.
     // Another kind shows nothing and returns false.
@@ -53,7 +53,7 @@ struct TFileFilter {
 
 // Modal file and folder dialogs.
 class IFileDialogs {
-public:
+  public:
     virtual ~IFileDialogs() = default;
     // Multiple selection; the chosen paths in the dialog's order, empty on cancel.
     virtual std::vector<std::string> OpenFiles(const std::string& initialFolder,
@@ -64,17 +64,17 @@ public:
 
 // How a started child ended.
 struct TRunResult {
-    bool Started = false;   // false: nothing could be started, no callback was called
-    bool Exited = false;    // ended by itself (ExitStatus valid)
-    int ExitStatus = -1;    // its exit status when Exited
-    int TermSignal = 0;     // the signal that ended it, when not Exited
+    bool Started = false;  // false: nothing could be started, no callback was called
+    bool Exited = false;   // ended by itself (ExitStatus valid)
+    int ExitStatus = -1;   // its exit status when Exited
+    int TermSignal = 0;    // the signal that ended it, when not Exited
     bool Succeeded() const { return Started && Exited && ExitStatus == 0; }
 };
 
 // Starts one command line as a child with its output in a pipe, hands each
 // chunk of output to the callback and returns when the child has ended.
 class IProcessRunner {
-public:
+  public:
     virtual ~IProcessRunner() = default;
     // program: the file to start when the caller knows it (empty: found
     // from the line's first token). line: the whole command line, split
@@ -91,7 +91,7 @@ struct TProcessEntry {
 
 // The process list and the signals that stop a process.
 class IProcessTable {
-public:
+  public:
     virtual ~IProcessTable() = default;
     // Live processes (no zombies) of the program's own user, in list order.
     virtual std::vector<TProcessEntry> Snapshot() = 0;
@@ -104,7 +104,7 @@ public:
 // Opening folders and addresses with the desktop's default programs.
 // Each returns at once; failures are not reported.
 class IDesktop {
-public:
+  public:
     virtual ~IDesktop() = default;
     virtual void OpenFolder(const std::string& folder) = 0;
     // An address as a user would type it (a web address, "mailto:...").
@@ -115,7 +115,7 @@ public:
 
 // The request to switch the computer off. No test may reach the real one.
 class IShutdown {
-public:
+  public:
     virtual ~IShutdown() = default;
     // True when the request was accepted.
     virtual bool PowerOff() = 0;
@@ -123,14 +123,14 @@ public:
 
 // Gives unused memory back to the system.
 class IMemoryTrim {
-public:
+  public:
     virtual ~IMemoryTrim() = default;
     virtual void TrimWorkingSet() = 0;
 };
 
 // Reads a media file's duration.
 class IMediaProbe {
-public:
+  public:
     virtual ~IMediaProbe() = default;
     // Duration in milliseconds; a negative value when the file cannot be probed.
     virtual int64_t DurationMs(const std::string& path) = 0;
@@ -138,7 +138,7 @@ public:
 
 // The preview's media player. Everything but Open returns at once.
 class IPlayer {
-public:
+  public:
     virtual ~IPlayer() = default;
     // Clears what is loaded, then loads path and waits (window messages
     // flowing, with a time limit) until it is loaded or has failed.
@@ -160,7 +160,7 @@ public:
 
 // The windows the batch shows, hides and disables.
 class IConvertWindows {
-public:
+  public:
     virtual ~IConvertWindows() = default;
     // Shows the progress window; its show handler runs only when it was hidden.
     virtual void ShowProgressWindow() = 0;

@@ -29,7 +29,7 @@ struct TBatchPauses {
 };
 
 class TCustomProc {
-public:
+  public:
     TCustomProc(TCommonLib& lib, TForms& forms);
 
     // Fields, in the designed order.
@@ -122,7 +122,7 @@ public:
     TCommonLib& Lib() { return lib_; }
     TForms& Forms() { return forms_; }
 
-private:
+  private:
     TCommonLib& lib_;
     TForms& forms_;
     bool batchRunning_ = false;

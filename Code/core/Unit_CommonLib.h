@@ -46,7 +46,7 @@ struct TConvertParameterStruct {
 };
 
 class TCommonLib {
-public:
+  public:
     // appPath: the program folder with its trailing "/".
     TCommonLib(std::string appPath, TPorts& ports);
 
@@ -129,6 +129,6 @@ public:
     bool PowerOffComputer();
     void OpenFolder(const std::string& folder);
 
-private:
+  private:
     TPorts& ports_;
 };

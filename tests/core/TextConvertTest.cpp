@@ -9,8 +9,15 @@ TEST(TextConvert, ReadsDecimalAndHexWithOneOptionalSign) {
     struct Case {
         const char* text;
         int32_t value;
-    } cases[] = {{"0", 0}, {"42", 42}, {"+7", 7}, {"-5", -5}, {"$1F", 31}, {"0x1F", 31},
-                 {"-$10", -16}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}};
+    } cases[] = {{"0", 0},
+                 {"42", 42},
+                 {"+7", 7},
+                 {"-5", -5},
+                 {"$1F", 31},
+                 {"0x1F", 31},
+                 {"-$10", -16},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", INT32_MIN}};
     for (const auto& c : cases) {
         int32_t v = -99;
         EXPECT_TRUE(TryStrToInt(c.text, v)) << c.text;

@@ -51,9 +51,8 @@ TEST(KodraCommandLine, StartSeeksInTheInputUnlessTheSourceCannotSeek) {
                  {"/v/a.avi", "00:00:00", 0},  {"/v.swf/a.avi", "00:00:03", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + c.start);
-        TKodraParse parsed = ParseKodraArgs(
-            {"-y", "-i", c.source, "-vcodec", "mpeg4", "-acodec", "aac", "-ss", c.start, "-t",
-             "2", "/o/a.mp4"});
+        TKodraParse parsed = ParseKodraArgs({"-y", "-i", c.source, "-vcodec", "mpeg4", "-acodec",
+                                             "aac", "-ss", c.start, "-t", "2", "/o/a.mp4"});
         ASSERT_TRUE(parsed.ok) << parsed.error;
         std::vector<std::string> args = BuildFfmpegArgs(parsed.job, "/o/.tmp.mp4", 3);
         const int ss = ValueAt(args, "-ss");
