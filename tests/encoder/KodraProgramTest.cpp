@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "KodraWorkFile.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -862,6 +864,14 @@ TEST_F(KodraProgram, AFileInTheWayIsReplacedOnlyBySuccess) {
     EXPECT_EQ(ReadAll(Out("a.mp3")), "precious");
     EXPECT_EQ(Listing(out_), std::set<std::string>{"a.mp3"});
 
+    // A format that writes no file leaves an empty one: never a success.
+    TResult empty = convert({"-t", "1", "-f", "null"});
+    EXPECT_NE(empty.code, 0);
+    EXPECT_NE(empty.err.find("empty file"), std::string::npos) << empty.err;
+    EXPECT_EQ(empty.err.find('\n'), empty.err.size() - 1) << "one line: " << empty.err;
+    EXPECT_EQ(ReadAll(Out("a.mp3")), "precious");
+    EXPECT_EQ(Listing(out_), std::set<std::string>{"a.mp3"});
+
     TResult refused = RunKodra({"-i", TMedia::Clip(), "-acodec", "mp3", "-vn", Out("a.mp3")});
     EXPECT_NE(refused.code, 0) << "without -y an existing file stays";
     EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
@@ -996,6 +1006,154 @@ TEST_F(KodraProgram, OnlyTheFirstStopReachesFfmpeg) {
     ASSERT_TRUE(child.Exited());
     EXPECT_NE(child.Code(), 0);
     EXPECT_EQ(ReadAll(count), "1\n");
+}
+
+// A stand-in for ffmpeg that writes a few bytes into its output, reports
+// progress, and ends well once the file go exists (never, when go is
+// empty); a stop request ends it at once.
+std::string FakeFfmpeg(const std::string& path, const std::string& go) {
+    WriteAll(path,
+             "#!/bin/sh\n"
+             "for a; do out=$a; done\n"
+             "printf converted > \"${out#file:}\"\n"
+             "trap 'exit 255' TERM INT\n"
+             "while [ -z \"" +
+                 go + "\" ] || [ ! -e \"" + go +
+                 "\" ]; do\n"
+                 "  printf 'frame=1\\nout_time_us=1000000\\nprogress=continue\\n' >&3\n"
+                 "  sleep 0.05\n"
+                 "done\n"
+                 "exit 0\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// The working files in the folder, with their sizes.
+std::map<std::string, uintmax_t> WorkFiles(const std::string& folder) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (IsWorkFileName(name)) files[name] = e.is_regular_file() ? e.file_size() : 0;
+    }
+    return files;
+}
+
+// A kodra running a conversion through the stand-in, into output, once it
+// has reported progress.
+struct TFakeRun {
+    TFakeRun(const std::string& fake, const std::string& output)
+        : child(Kodra(), {"-y", "-i", TMedia::Clip(), "-acodec", "aac", "-vn", output},
+                {"KODRA_FFMPEG=" + fake}) {
+        child.Pump(10000, [&] { return child.Out().find('\r') != std::string::npos; });
+    }
+    TChild child;
+};
+
+TEST_F(KodraProgram, AKilledRunsWorkingFileGoesWithTheNextRunOnly) {
+    const std::string fake = FakeFfmpeg(TMedia::Folder() + "/fake-killed", "");
+    fs::create_directory(Out("out"));
+    auto folder = [&](const std::string& name) { return Out("out/" + name); };
+
+    // Each kodra clears the folder when it starts; these two start while
+    // nothing is left over.
+    TFakeRun running(fake, folder("running.m4a"));
+    ASSERT_FALSE(running.child.Exited()) << running.child.Err();
+    const auto runningFile = WorkFiles(Out("out"));
+    ASSERT_EQ(runningFile.size(), 1u);
+    TFakeRun killed(fake, folder("killed.m4a"));
+    ASSERT_FALSE(killed.child.Exited()) << killed.child.Err();
+    ASSERT_EQ(WorkFiles(Out("out")).size(), 2u);
+    kill(killed.child.Pid(), SIGKILL);
+    ASSERT_TRUE(killed.child.WaitExit(3000));
+    ASSERT_EQ(WorkFiles(Out("out")).size(), 2u) << "killed outright, it could not clean up";
+    // A left-over named with the id of a live kodra is still a left-over.
+    const std::string reused = ".kodra-" + std::to_string(running.child.Pid()) + "-7.m4a";
+    WriteAll(folder(reused), "old");
+
+    TResult next = RunKodra(
+        {"-y", "-i", TMedia::Clip(), "-acodec", "aac", "-vn", "-t", "1", folder("next.m4a")});
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(WorkFiles(Out("out")), runningFile) << "only a running kodra's file stays";
+
+    kill(running.child.Pid(), SIGTERM);
+    ASSERT_TRUE(running.child.WaitExit(3000));
+    EXPECT_TRUE(WorkFiles(Out("out")).empty());
+    EXPECT_EQ(Listing(Out("out")), (std::set<std::string>{"next.m4a", "running.m4a"}));
+}
+
+// Makes a folder read-only to everyone, root included. For root: a
+// read-only bind mount in a mount namespace of the test's own, entered in
+// the constructor, before the processes that must see the change start (and
+// nothing outside sees it). For others: the folder's permissions.
+class TReadOnlyFolder {
+  public:
+    explicit TReadOnlyFolder(std::string folder) : folder_(std::move(folder)) {
+        asRoot_ = geteuid() == 0;
+        if (asRoot_)
+            ready_ = unshare(CLONE_NEWNS) == 0 &&
+                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        else
+            ready_ = true;
+    }
+    ~TReadOnlyFolder() { Restore(); }
+
+    bool Ready() const { return ready_; }
+
+    // True when nothing can be made in the folder any more.
+    bool Apply() {
+        if (asRoot_) {
+            mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            if (mounted_)
+                mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        } else {
+            chmod(folder_.c_str(), 0555);
+        }
+        int fd = open((folder_ + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return true;
+        close(fd);
+        unlink((folder_ + "/probe").c_str());
+        return false;
+    }
+
+    void Restore() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+        mounted_ = false;
+        if (!asRoot_) chmod(folder_.c_str(), 0755);
+    }
+
+  private:
+    std::string folder_;
+    bool asRoot_ = false, ready_ = false, mounted_ = false;
+};
+
+TEST_F(KodraProgram, ARenameThatFailsLeavesNoHiddenCopy) {
+    fs::create_directory(Out("ro"));
+    TReadOnlyFolder readOnly(Out("ro"));
+    ASSERT_TRUE(readOnly.Ready()) << "no mount namespace: " << std::strerror(errno);
+    const std::string go = Out("go");
+    TFakeRun run(FakeFfmpeg(Out("fake"), go), Out("ro/a.m4a"));
+    ASSERT_FALSE(run.child.Exited()) << run.child.Err();
+    ASSERT_EQ(WorkFiles(Out("ro")).size(), 1u);
+
+    // The folder turns read-only just before the conversion ends.
+    ASSERT_TRUE(readOnly.Apply());
+    WriteAll(go, "");
+    ASSERT_TRUE(run.child.WaitExit(5000));
+    run.child.Pump(1000);
+    EXPECT_NE(run.child.Code(), 0);
+    const std::string& err = run.child.Err();
+    EXPECT_EQ(err.rfind("kodra: cannot write the output", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_FALSE(fs::exists(Out("ro/a.m4a")));
+    // What the folder would not let go of holds nothing of the conversion.
+    for (const auto& [name, size] : WorkFiles(Out("ro"))) EXPECT_EQ(size, 0u) << name;
+
+    // Writable again, the next run into the folder clears what was left.
+    readOnly.Restore();
+    TResult next =
+        RunKodra({"-y", "-i", TMedia::Clip(), "-acodec", "aac", "-vn", "-t", "1", Out("ro/b.m4a")});
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(Listing(Out("ro")), std::set<std::string>{"b.m4a"});
 }
 
 TEST_F(KodraProgram, KillingKodraTakesFfmpegWithIt) {
