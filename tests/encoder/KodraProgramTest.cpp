@@ -226,13 +226,13 @@ class TMedia : public ::testing::Environment {
         return clip;
     }
 
-    // 1 s of a plain picture of the size, with sound (the handheld's MP4
+    // 0.4 s of a plain picture of the size, with sound (the handheld's MP4
     // needs both); extra options (a sample aspect ratio) go into its filter.
     static std::string ShapeClip(const std::string& name, const std::string& size,
                                  const std::string& extra = "") {
         return Make(name, {"-f", "lavfi", "-i",
-                           "color=c=0x3366cc:s=" + size + ":rate=25:duration=1" + extra, "-f",
-                           "lavfi", "-i", "sine=sample_rate=44100:duration=1", "-c:v", "mpeg4",
+                           "color=c=0x3366cc:s=" + size + ":rate=25:duration=0.4" + extra, "-f",
+                           "lavfi", "-i", "sine=sample_rate=44100:duration=0.4", "-c:v", "mpeg4",
                            "-q:v", "5", "-c:a", "pcm_s16le"});
     }
 
