@@ -45,10 +45,9 @@ bool IsPositiveRatio(std::string_view text, char sep) {
     return text.size() <= 16 && IsDecimal(text) && HasNonZeroDigit(text);
 }
 
-bool IsFrameSize(std::string_view text) {
+bool ReadFrameSize(std::string_view text, int& w, int& h) {
     size_t at = text.find('x');
     if (at == std::string_view::npos) return false;
-    int w = 0, h = 0;
     return ReadInt(text.substr(0, at), 1, 16384, w) && ReadInt(text.substr(at + 1), 1, 16384, h);
 }
 
@@ -183,7 +182,8 @@ std::string Apply(TKodraJob& job, const TOptionDef& option, const std::string& v
             job.sampleRate = n;
             return "";
         case Opt::Size:
-            if (!IsFrameSize(v)) return Invalid(option.name, v, "WIDTHxHEIGHT");
+            if (!ReadFrameSize(v, job.frameWidth, job.frameHeight))
+                return Invalid(option.name, v, "WIDTHxHEIGHT");
             job.frameSize = v;
             return "";
         case Opt::Rate:
@@ -191,7 +191,8 @@ std::string Apply(TKodraJob& job, const TOptionDef& option, const std::string& v
             job.frameRate = v;
             return "";
         case Opt::Aspect:
-            if (!IsPositiveRatio(v, ':')) return Invalid(option.name, v, "a ratio such as 4:3");
+            if (!ParseRatio(v, job.aspectRatio))
+                return Invalid(option.name, v, "a ratio such as 4:3");
             job.aspect = v;
             return "";
         case Opt::Format:
@@ -341,20 +342,31 @@ std::vector<std::string> BuildFfmpegArgs(const TKodraJob& job, const std::string
     if (job.HasVideo()) {
         a.insert(a.end(), {"-c:v", job.videoEncoder});
         if (job.videoKbps) a.insert(a.end(), {"-b:v", ToText(*job.videoKbps) + "k"});
-        if (!job.frameSize.empty()) a.insert(a.end(), {"-s", job.frameSize});
+        if (job.frameWidth > 0) {
+            // -s is the frame, -aspect its display shape (square pixels
+            // without it); the picture keeps its own proportions inside.
+            TRatio display =
+                job.aspectRatio.num > 0 ? job.aspectRatio : TRatio{job.frameWidth, job.frameHeight};
+            a.insert(a.end(), {"-vf", FitPictureFilter(job.frameWidth, job.frameHeight, display)});
+        } else if (!job.aspect.empty()) {
+            a.insert(a.end(), {"-aspect", job.aspect});
+        }
         if (!job.frameRate.empty()) a.insert(a.end(), {"-r", job.frameRate});
-        if (!job.aspect.empty()) a.insert(a.end(), {"-aspect", job.aspect});
     } else {
         a.push_back("-vn");
     }
     if (!job.audioEncoder.empty()) a.insert(a.end(), {"-c:a", job.audioEncoder});
     if (job.audioKbps) a.insert(a.end(), {"-b:a", ToText(*job.audioKbps) + "k"});
-    if (job.volumePercent && *job.volumePercent != 100) {
-        int p = *job.volumePercent;
-        std::string hundredths = ToText(100 + p % 100).substr(1);
-        a.insert(a.end(), {"-af", "volume=" + ToText(p / 100) + "." + hundredths});
+    if (job.volumePercent) {
+        std::string filter = VolumeFilter(*job.volumePercent, job.channels, job.sampleRate);
+        if (!filter.empty()) a.insert(a.end(), {"-af", filter});
     }
-    if (job.channels) a.insert(a.end(), {"-ac", ToText(*job.channels)});
+    if (job.channels) {
+        // ffmpeg's float downmix adds the channels at -3 dB each, so the
+        // same sound on both sides comes out 3 dB above either and clips;
+        // capping the sum of the weights at 1 keeps a downmix within range.
+        a.insert(a.end(), {"-ac", ToText(*job.channels), "-rematrix_maxval", "1"});
+    }
     if (job.sampleRate) a.insert(a.end(), {"-ar", ToText(*job.sampleRate)});
     // Subtitle and data streams have no place in these outputs and would
     // make some muxers refuse the file.

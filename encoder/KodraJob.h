@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "KodraFilters.h"
+
 // One conversion as asked for on kodra's command line. Optional values
 // that are absent leave ffmpeg's own choice.
 struct TKodraJob {
@@ -22,11 +24,14 @@ struct TKodraJob {
     std::optional<int> channels;       // -ac
     std::optional<int> sampleRate;     // -ar
     std::string frameSize;             // -s, "WxH"
-    std::string frameRate;             // -r, as given ("14.985", "25")
-    std::string aspect;                // -aspect, as given ("4:3")
-    std::string format;                // -f, ffmpeg muxer name
-    std::optional<int64_t> startMs;    // -ss
-    std::optional<int64_t> lengthMs;   // -t
+    int frameWidth = 0;                // from -s; 0 when not given
+    int frameHeight = 0;
+    std::string frameRate;            // -r, as given ("14.985", "25")
+    std::string aspect;               // -aspect, as given ("4:3")
+    TRatio aspectRatio;               // from -aspect; num 0 when not given
+    std::string format;               // -f, ffmpeg muxer name
+    std::optional<int64_t> startMs;   // -ss
+    std::optional<int64_t> lengthMs;  // -t
 
     // A video stream is written only when a video codec was asked for and
     // -vn did not take it away again.

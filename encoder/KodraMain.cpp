@@ -25,6 +25,7 @@
 
 #include "KodraJob.h"
 #include "KodraProgress.h"
+#include "KodraWorkFile.h"
 
 namespace {
 
@@ -151,8 +152,7 @@ std::string CheckSource(const std::string& source, struct stat& st) {
 // Checks the output path and creates the file ffmpeg writes to: a hidden
 // file beside the output, renamed onto it only when there is something to
 // keep, so a failed run never truncates a file that was there before.
-std::string PrepareOutput(const TKodraJob& job, const struct stat& sourceStat,
-                          std::string& tempPath) {
+std::string PrepareOutput(const TKodraJob& job, const struct stat& sourceStat, TWorkFile& work) {
     const std::string& out = job.output;
     if (out.back() == '/') return "the output path " + Quoted(out) + " names no file";
     struct stat st {};
@@ -175,22 +175,7 @@ std::string PrepareOutput(const TKodraJob& job, const struct stat& sourceStat,
     }
     if (!S_ISDIR(fst.st_mode)) return "the output folder " + Quoted(folder) + " is not a folder";
     // The extension lets ffmpeg pick a muxer when kodra does not name one.
-    std::string ext = ExtensionOf(out);
-    if (ext.size() > 16) ext.clear();
-    std::string prefix = folder + "/.kodra-" + std::to_string(getpid()) + "-";
-    for (int k = 0; k < 100; ++k) {
-        std::string candidate = prefix + std::to_string(k) + ext;
-        int fd =
-            open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            close(fd);
-            tempPath = candidate;
-            return "";
-        }
-        if (errno != EEXIST)
-            return "cannot write to the output folder " + Quoted(folder) + ": " + ErrnoText(errno);
-    }
-    return "cannot create a file in the output folder " + Quoted(folder);
+    return work.Create(folder, ExtensionOf(out));
 }
 
 const char* SignalName(int sig) {
@@ -210,16 +195,13 @@ enum class TStop { None, Signal, ClosedOutput };
 
 class TConversion {
   public:
-    TConversion(const TKodraJob& job, std::string ffmpeg, std::string temp, int signalFd)
-        : job_(job), ffmpeg_(std::move(ffmpeg)), temp_(std::move(temp)), signalFd_(signalFd) {}
+    TConversion(const TKodraJob& job, std::string ffmpeg, TWorkFile& work, int signalFd)
+        : job_(job), ffmpeg_(std::move(ffmpeg)), work_(work), signalFd_(signalFd) {}
 
     int Run() {
         ReadSignals();  // a request that came during the checks
         if (stop_ != TStop::None) return Finish();
-        if (!Start()) {
-            Discard();
-            return kExitFailure;
-        }
+        if (!Start()) return kExitFailure;
         Loop();
         return Finish();
     }
@@ -246,7 +228,7 @@ class TConversion {
         }
         // Everything the child needs is made before fork: after it, only
         // async-signal-safe calls.
-        std::vector<std::string> args = BuildFfmpegArgs(job_, temp_, kProgressFd);
+        std::vector<std::string> args = BuildFfmpegArgs(job_, work_.Path(), kProgressFd);
         std::vector<char*> argv;
         argv.push_back(ffmpeg_.data());
         for (std::string& a : args) argv.push_back(a.data());
@@ -301,7 +283,7 @@ class TConversion {
     }
 
     bool StartFailed(int e) {
-        Report("cannot start ffmpeg: " + ErrnoText(e));
+        Fail("cannot start ffmpeg: " + ErrnoText(e));
         return false;
     }
 
@@ -458,7 +440,7 @@ class TConversion {
         start = start == std::string::npos ? 0 : start + 1;
         std::string line = text.substr(start, end - start + 1);
         // Speak of the files by the names the caller gave.
-        ReplaceAll(line, "file:" + temp_, job_.output);
+        ReplaceAll(line, "file:" + work_.Path(), job_.output);
         ReplaceAll(line, "file:" + job_.source, job_.source);
         return line;
     }
@@ -469,38 +451,12 @@ class TConversion {
             text.replace(at, from.size(), to);
     }
 
-    void Discard() {
-        if (!temp_.empty()) unlink(temp_.c_str());
-        temp_.clear();
-    }
-
-    bool Publish(std::string& error) {
-        int rc;
-        if (job_.overwrite) {
-            rc = rename(temp_.c_str(), job_.output.c_str());
-        } else {
-            rc =
-                renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, job_.output.c_str(), RENAME_NOREPLACE);
-            if (rc != 0 && errno == EINVAL) {
-                // A file system without the flag: check, then rename.
-                struct stat st {};
-                if (lstat(job_.output.c_str(), &st) == 0)
-                    errno = EEXIST;
-                else
-                    rc = rename(temp_.c_str(), job_.output.c_str());
-            }
-        }
-        if (rc != 0) {
-            error = "cannot write the output " + Quoted(job_.output) + ": " + ErrnoText(errno);
-            return false;
-        }
-        temp_.clear();
-        return true;
-    }
-
-    static off_t FileSize(const std::string& path) {
-        struct stat st {};
-        return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+    // Removes the working file and reports the failure, with what could
+    // not be removed, in one line.
+    int Fail(const std::string& message) {
+        std::string left = work_.Discard();
+        Report(left.empty() ? message : message + "; " + left);
+        return kExitFailure;
     }
 
     int StoppedStatus() const { return 128 + (stop_ == TStop::Signal ? stopSignal_ : SIGPIPE); }
@@ -512,62 +468,51 @@ class TConversion {
 
     int Finish() {
         const TProgressSnapshot& s = progress_.Latest();
-        if (execFailed_) {
-            Discard();
-            Report("cannot run ffmpeg " + Quoted(ffmpeg_) + ": " + ErrnoText(execErrno_));
-            return kExitFailure;
-        }
+        if (execFailed_)
+            return Fail("cannot run ffmpeg " + Quoted(ffmpeg_) + ": " + ErrnoText(execErrno_));
         if (stop_ != TStop::None) {
             // ffmpeg closed the file after its one request; what it holds
             // so far is a playable file worth keeping.
             bool keep = pid_ > 0 && WIFEXITED(status_) && !killedByUs_ && s.EncodedSomething() &&
-                        FileSize(temp_) > 0;
+                        work_.Size() > 0;
             std::string error;
-            if (keep && Publish(error)) {
+            if (keep && work_.Publish(job_.output, job_.overwrite, error)) {
                 Report(StopText() + "; " + Quoted(job_.output) +
                        " holds what was converted so far");
             } else {
-                Discard();
-                Report(StopText() + "; nothing was kept");
+                Fail(StopText() + "; " + (error.empty() ? "nothing was kept" : error));
             }
             return StoppedStatus();
         }
-        if (WIFSIGNALED(status_)) {
-            Discard();
-            Report("ffmpeg was ended by signal " + std::to_string(WTERMSIG(status_)));
-            return kExitFailure;
-        }
+        if (WIFSIGNALED(status_))
+            return Fail("ffmpeg was ended by signal " + std::to_string(WTERMSIG(status_)));
         if (WEXITSTATUS(status_) != 0) {
             std::string line = LastErrorLine();
-            Discard();
-            Report(line.empty()
-                       ? "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status_))
-                       : "conversion failed: " + line);
-            return kExitFailure;
+            return Fail(line.empty()
+                            ? "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status_))
+                            : "conversion failed: " + line);
         }
         if (!s.EncodedSomething()) {
-            Discard();
             if (job_.startMs && *job_.startMs > 0)
-                Report("the start (" + MillisecondsText(*job_.startMs) +
-                       " s) lies beyond the end of the source " + Quoted(job_.source));
-            else
-                Report("nothing to convert: the source " + Quoted(job_.source) +
-                       " holds no usable stream");
-            return kExitFailure;
+                return Fail("the start (" + MillisecondsText(*job_.startMs) +
+                            " s) lies beyond the end of the source " + Quoted(job_.source));
+            return Fail("nothing to convert: the source " + Quoted(job_.source) +
+                        " holds no usable stream");
         }
+        // A format that writes no file (such as "null") leaves the working
+        // file empty: an empty file is never a conversion.
+        if (work_.Size() <= 0)
+            return Fail("the conversion produced an empty file, so " + Quoted(job_.output) +
+                        " was not written");
         std::string error;
-        if (!Publish(error)) {
-            Discard();
-            Report(error);
-            return kExitFailure;
-        }
+        if (!work_.Publish(job_.output, job_.overwrite, error)) return Fail(error);
         WriteWhole(STDOUT_FILENO, FormatProgressLine(s, job_.HasVideo()), 1000);
         return 0;
     }
 
     const TKodraJob& job_;
     std::string ffmpeg_;
-    std::string temp_;
+    TWorkFile& work_;
     int signalFd_;
     pid_t pid_ = -1;
     int progressFd_ = -1, errFd_ = -1, execErrFd_ = -1;
@@ -624,11 +569,11 @@ int main(int argc, char** argv) {
         Report(error);
         return kExitFailure;
     }
-    std::string temp;
-    error = PrepareOutput(job, sourceStat, temp);
+    TWorkFile work;
+    error = PrepareOutput(job, sourceStat, work);
     if (!error.empty()) {
         Report(error);
         return kExitFailure;
     }
-    return TConversion(job, ffmpeg, temp, signalFd).Run();
+    return TConversion(job, ffmpeg, work, signalFd).Run();
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "KodraFilters.h"
 #include "KodraJob.h"
 #include "KodraProgress.h"
 
@@ -74,24 +76,27 @@ TEST(KodraCommandLine, ProgramLinesBecomeTheMatchingFfmpegLine) {
         const char* muxer;
         const char* audioEncoder;
         bool video;
-        const char* volume;  // "-af" value or "<absent>"
+        const char* volume;  // first "-af" filter or "<absent>"
+        bool limited;        // a peak limiter follows the gain
         const char* start;   // "-ss" value or "<absent>"
         const char* length;  // "-t" value or "<absent>"
     };
     const Case cases[] = {
         {"-y -i /v/a.avi -vcodec mpeg4 -acodec aac -b 768 -s 320x240 -r 25 -aspect 4:3 -ab 128 "
          "-vol 200 -ac 2 -ar 44100 -ss 00:00:00 -t 120 /o/a.mp4",
-         "psp", "aac", true, "volume=2.00", "<absent>", "120"},
+         "psp", "aac", true, "volume=2.00", true, "<absent>", "120"},
         {"-y -i /v/a.avi -acodec aac -vn -ab 128 -vol 200 -ac 2 -ar 44100 -ss 00:01:00 -t 150 "
          "/o/a.aac",
-         "adts", "aac", false, "volume=2.00", "60", "150"},
+         "adts", "aac", false, "volume=2.00", true, "60", "150"},
         {"-y -i /v/a.avi -acodec aac -vn -ab 48 -vol 25 -ac 1 -ar 22050 /o/a.M4A", "ipod", "aac",
-         false, "volume=0.25", "<absent>", "<absent>"},
+         false, "volume=0.25", false, "<absent>", "<absent>"},
         // An unselected volume list leaves no -vol; 100 % needs no filter.
         {"-y -i /v/a.avi -acodec mp3 -vn -ab 224 -ac 2 -ar 48000 -ss 100:00:01 -t 5 /o/a.mp3",
-         "mp3", "libmp3lame", false, "<absent>", "360001", "5"},
+         "mp3", "libmp3lame", false, "<absent>", false, "360001", "5"},
         {"-y -i /v/a.avi -acodec mp3 -vn -vol 100 -f mp3 /o/a.bin", "mp3", "libmp3lame", false,
-         "<absent>", "<absent>", "<absent>"},
+         "<absent>", false, "<absent>", "<absent>"},
+        {"-y -i /v/a.avi -acodec mp3 -vn -vol 0 /o/a.mp3", "mp3", "libmp3lame", false,
+         "volume=0.00", false, "<absent>", "<absent>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -101,7 +106,9 @@ TEST(KodraCommandLine, ProgramLinesBecomeTheMatchingFfmpegLine) {
         std::vector<std::string> args = BuildFfmpegArgs(parsed.job, "/o/.tmp.mp4", 3);
         EXPECT_EQ(ValueOf(args, "-f"), c.muxer);
         EXPECT_EQ(ValueOf(args, "-c:a"), c.audioEncoder);
-        EXPECT_EQ(ValueOf(args, "-af"), c.volume);
+        const std::string filters = ValueOf(args, "-af");
+        EXPECT_EQ(filters.substr(0, filters.find(',')), c.volume);
+        EXPECT_EQ(filters.find("alimiter") != std::string::npos, c.limited) << filters;
         EXPECT_EQ(ValueOf(args, "-ss"), c.start);
         EXPECT_EQ(ValueOf(args, "-t"), c.length);
         EXPECT_EQ(ValueOf(args, "-i"), "file:/v/a.avi");
@@ -119,8 +126,11 @@ TEST(KodraCommandLine, ProgramLinesBecomeTheMatchingFfmpegLine) {
         if (c.video) {
             EXPECT_EQ(ValueOf(args, "-c:v"), "mpeg4");
             EXPECT_EQ(ValueOf(args, "-b:v"), "768k");
-            EXPECT_EQ(ValueOf(args, "-s"), "320x240");
-            EXPECT_EQ(ValueOf(args, "-aspect"), "4:3");
+            // The picture filters make the frame; ffmpeg's own -s and
+            // -aspect would stretch it once more.
+            EXPECT_NE(ValueOf(args, "-vf"), "<absent>");
+            EXPECT_FALSE(Has(args, "-s"));
+            EXPECT_FALSE(Has(args, "-aspect"));
             EXPECT_FALSE(Has(args, "-vn"));
         } else {
             EXPECT_TRUE(Has(args, "-vn"));
@@ -129,15 +139,99 @@ TEST(KodraCommandLine, ProgramLinesBecomeTheMatchingFfmpegLine) {
     }
 }
 
-TEST(KodraCommandLine, CatalogueValuesPassUnchanged) {
+TEST(KodraCommandLine, CatalogueRatesPassUnchanged) {
     for (const char* rate : {"14.985", "15", "23.967", "24", "25", "29.97", "30"}) {
-        for (const char* size : {"160x112", "320x240", "368x208"}) {
-            TKodraParse parsed = ParseKodraArgs({"-y", "-i", "/s.avi", "-vcodec", "mpeg4", "-r",
-                                                 rate, "-s", size, "-aspect", "16:9", "/o.mp4"});
-            ASSERT_TRUE(parsed.ok) << rate << " " << size << ": " << parsed.error;
-            std::vector<std::string> args = BuildFfmpegArgs(parsed.job, "/t.mp4", 3);
-            EXPECT_EQ(ValueOf(args, "-r"), rate);
-            EXPECT_EQ(ValueOf(args, "-s"), size);
+        TKodraParse parsed = ParseKodraArgs({"-y", "-i", "/s.avi", "-vcodec", "mpeg4", "-r", rate,
+                                             "-s", "320x240", "-aspect", "16:9", "/o.mp4"});
+        ASSERT_TRUE(parsed.ok) << rate << ": " << parsed.error;
+        EXPECT_EQ(ValueOf(BuildFfmpegArgs(parsed.job, "/t.mp4", 3), "-r"), rate);
+    }
+}
+
+// The frame's sample aspect ratio is what makes the file say its display
+// shape: exact for every size and shape the catalogue offers, and close
+// where an odd ratio has no exact form within the codec's terms.
+TEST(KodraPicture, FrameSampleAspectGivesTheDisplayShape) {
+    struct Case {
+        int width, height;
+        const char* aspect;
+        int64_t num, den;
+    };
+    const Case cases[] = {
+        {320, 240, "4:3", 1, 1},      {320, 240, "16:9", 4, 3},    {368, 208, "16:9", 208, 207},
+        {368, 208, "4:3", 52, 69},    {160, 112, "4:3", 14, 15},   {160, 112, "16:9", 56, 45},
+        {480, 272, "16:9", 136, 135}, {320, 240, "1.85", 111, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.aspect);
+        TRatio display;
+        ASSERT_TRUE(ParseRatio(c.aspect, display));
+        TRatio sar = FrameSampleAspect(c.width, c.height, display);
+        EXPECT_EQ(sar.num, c.num);
+        EXPECT_EQ(sar.den, c.den);
+    }
+    TRatio odd;
+    ASSERT_TRUE(ParseRatio("1.2345678901", odd));
+    TRatio sar = FrameSampleAspect(320, 240, odd);
+    EXPECT_LE(sar.num, 65535);
+    EXPECT_LE(sar.den, 65535);
+    EXPECT_NEAR(static_cast<double>(sar.num) / sar.den, 1.2345678901 * 240 / 320, 1e-6);
+}
+
+TEST(KodraPicture, AspectRatios) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t num, den;
+    };
+    const Case cases[] = {
+        {"4:3", true, 4, 3},    {"16:9", true, 16, 9},  {"32:18", true, 16, 9},
+        {"1.85", true, 37, 20}, {"2", true, 2, 1},      {"0:3", false, 0, 0},
+        {"4:0", false, 0, 0},   {"0.0", false, 0, 0},   {"", false, 0, 0},
+        {"4:", false, 0, 0},    {"1.2.3", false, 0, 0}, {"wide", false, 0, 0},
+        {"-4:3", false, 0, 0},  {"4/3", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TRatio r;
+        EXPECT_EQ(ParseRatio(c.text, r), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(r.num, c.num) << c.text;
+            EXPECT_EQ(r.den, c.den) << c.text;
+        }
+    }
+}
+
+// A gain above 100 % ends in a limiter that works on the output's own
+// channels and rate: a downmix or resampling after it could go past the
+// ceiling again.
+TEST(KodraSound, TheLimiterComesAfterTheConversionToTheOutput) {
+    struct Case {
+        int percent;
+        std::optional<int> channels, rate;
+        const char* start;  // the filters begin with this
+        bool limited;
+        const char* format;  // the aformat before the limiter, or ""
+    };
+    const Case cases[] = {
+        {100, 2, 44100, "", false, ""},
+        {0, 2, 44100, "volume=0.00", false, ""},
+        {75, 1, 22050, "volume=0.75", false, ""},
+        {200, 1, 22050, "volume=2.00", true, "aformat=sample_rates=22050:channel_layouts=1c"},
+        {500, std::nullopt, 48000, "volume=5.00", true, "aformat=sample_rates=48000"},
+        {125, std::nullopt, std::nullopt, "volume=1.25", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        std::string filters = VolumeFilter(c.percent, c.channels, c.rate);
+        EXPECT_EQ(filters.rfind(c.start, 0), 0u) << filters;
+        size_t limiter = filters.find("alimiter");
+        EXPECT_EQ(limiter != std::string::npos, c.limited) << filters;
+        if (*c.format) {
+            size_t format = filters.find(c.format);
+            EXPECT_NE(format, std::string::npos) << filters;
+            EXPECT_LT(format, limiter) << filters;
+        } else {
+            EXPECT_EQ(filters.find("aformat"), std::string::npos) << filters;
         }
     }
 }
@@ -152,6 +246,7 @@ TEST(KodraCommandLine, BadLinesAreRefusedWithTheirCause) {
         {{"-y", "-i", "/s.avi", "/o.mp4", "-b"}, "option -b needs a value"},
         {{"-y", "-i", "/s.avi", "-b", "fast", "/o.mp4"}, "invalid value for -b"},
         {{"-y", "-i", "/s.avi", "-s", "320", "/o.mp4"}, "invalid value for -s"},
+        {{"-y", "-i", "/s.avi", "-aspect", "0:3", "/o.mp4"}, "invalid value for -aspect"},
         {{"-y", "-i", "/s.avi", "-r", "0", "/o.mp4"}, "invalid value for -r"},
         {{"-y", "-i", "/s.avi", "-ac", "0", "/o.mp4"}, "invalid value for -ac"},
         {{"-y", "-i", "/s.avi", "-vol", "-5", "/o.mp4"}, "invalid value for -vol"},

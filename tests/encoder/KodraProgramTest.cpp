@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "KodraWorkFile.h"
 
 extern char** environ;
 
@@ -209,6 +213,33 @@ class TMedia : public ::testing::Environment {
                               "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=300",
                               "-c:v", "mpeg4", "-q:v", "10", "-c:a", "pcm_u8"});
         return clip;
+    }
+
+    // 1 s of a small picture with a stereo 440 Hz tone that peaks at
+    // -0.9 dBFS, the same on both sides.
+    static std::string LoudClip() {
+        static std::string clip =
+            Make("loud.mkv",
+                 {"-f", "lavfi", "-i", "color=c=0x3366cc:s=160x120:rate=25:duration=1", "-f",
+                  "lavfi", "-i", "aevalsrc=0.9*sin(2*PI*440*t)|0.9*sin(2*PI*440*t):s=44100:d=1",
+                  "-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le"});
+        return clip;
+    }
+
+    // 0.4 s of a plain picture of the size, with sound (the handheld's MP4
+    // needs both); extra options (a sample aspect ratio) go into its filter.
+    static std::string ShapeClip(const std::string& name, const std::string& size,
+                                 const std::string& extra = "") {
+        return Make(name, {"-f", "lavfi", "-i",
+                           "color=c=0x3366cc:s=" + size + ":rate=25:duration=0.4" + extra, "-f",
+                           "lavfi", "-i", "sine=sample_rate=44100:duration=0.4", "-c:v", "mpeg4",
+                           "-q:v", "5", "-c:a", "pcm_s16le"});
+    }
+
+    // A copy of source that players turn by 90 degrees.
+    static std::string Rotated(const std::string& name, const std::string& source) {
+        return Make(name,
+                    {"-i", source, "-c:v", "copy", "-c:a", "aac", "-metadata:s:v:0", "rotate=90"});
     }
 
   private:
@@ -509,6 +540,181 @@ TEST_F(KodraProgram, VolumeIsAPercentage) {
     EXPECT_NEAR(level("100.m4a", {"-vol", "100"}), unchanged, 0.2);
     EXPECT_NEAR(level("50.m4a", {"-vol", "50"}), unchanged - 6.02, 0.5);
     EXPECT_NEAR(level("200.m4a", {"-vol", "200"}), unchanged + 6.02, 0.5);
+    EXPECT_LT(level("0.m4a", {"-vol", "0"}), -90.0) << "0 is silence";
+}
+
+// The decoded sound's peak and RMS, and the RMS above 1.8 kHz once it is
+// played as 16-bit samples: what clipping a 440 Hz tone adds. The first
+// skipSeconds are left out.
+struct TLevels {
+    double peakDb = 0, rmsDb = 0, highDb = 0;
+};
+
+TLevels Levels(const std::string& file, double skipSeconds = 0) {
+    // The cut comes after the high-pass, whose output a sudden start would
+    // fill with the very energy it measures.
+    const std::string skip = "atrim=start=" + std::to_string(skipSeconds) + ",";
+    const std::string highPass = "highpass=f=1800:poles=2,";
+    const std::string stats = "astats=measure_perchannel=none:measure_overall=";
+    TResult r = Run(FindOnPath("ffmpeg"),
+                    {"-nostdin", "-hide_banner", "-i", file, "-filter_complex",
+                     "[0:a]asplit[a][b];[a]" + skip + stats + "Peak_level+RMS_level[levels];" +
+                         "[b]aformat=sample_fmts=s16," + highPass + highPass + highPass + skip +
+                         stats + "RMS_level[high]",
+                     "-map", "[levels]", "-f", "null", "-", "-map", "[high]", "-f", "null", "-"});
+    TLevels levels;
+    std::stringstream lines(r.err);
+    std::string line;
+    int found = 0;
+    while (std::getline(lines, line)) {
+        size_t colon = line.rfind(": ");
+        if (colon == std::string::npos) continue;
+        double value = std::strtod(line.c_str() + colon + 2, nullptr);
+        bool first = line.find("Parsed_astats_2 ") != std::string::npos;
+        if (first && line.find("Peak level dB") != std::string::npos) {
+            levels.peakDb = value;
+            ++found;
+        } else if (line.find("RMS level dB") != std::string::npos) {
+            (first ? levels.rmsDb : levels.highDb) = value;
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 3) << r.err;
+    return levels;
+}
+
+// A loud tone (peaks at -0.9 dBFS) through every output type: at 100 % it
+// passes as it is; at the default 200 % a limiter keeps every decoded
+// sample below full scale, with no distortion; a downmix to one channel
+// does not add the two sides above full scale.
+TEST_F(KodraProgram, LoudSoundIsNeverClipped) {
+    const std::vector<std::string> video = {"-vcodec", "mpeg4", "-acodec", "aac",
+                                            "-b",      "256",   "-s",      "160x112",
+                                            "-r",      "25",    "-aspect", "4:3"};
+    const std::vector<std::string> aac = {"-acodec", "aac", "-vn"};
+    const std::vector<std::string> mp3 = {"-acodec", "mp3", "-vn"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> type;
+        const char* volume;
+        const char* channels;
+        double skipSeconds;
+    };
+    // ffmpeg's AAC encoder overshoots in its first frames of a mono stream
+    // whatever the volume; the downmix is judged after them.
+    const Case cases[] = {
+        {"100.mp4", video, "100", "2", 0},  {"200.mp4", video, "200", "2", 0},
+        {"100.aac", aac, "100", "2", 0},    {"200.aac", aac, "200", "2", 0},
+        {"100.m4a", aac, "100", "2", 0},    {"200.m4a", aac, "200", "2", 0},
+        {"100.mp3", mp3, "100", "2", 0},    {"200.mp3", mp3, "200", "2", 0},
+        {"mono.m4a", aac, "100", "1", 0.2},
+    };
+    const TLevels source = Levels(TMedia::LoudClip());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-y", "-i", TMedia::LoudClip()};
+        args.insert(args.end(), c.type.begin(), c.type.end());
+        args.insert(args.end(), {"-ab", "128", "-vol", c.volume, "-ac", c.channels, "-ar", "44100",
+                                 Out(c.name)});
+        TResult r = RunKodra(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        TLevels out = Levels(Out(c.name), c.skipSeconds);
+        if (std::string(c.volume) == "100") {
+            EXPECT_NEAR(out.peakDb, source.peakDb, 0.6);
+            EXPECT_NEAR(out.rmsDb, source.rmsDb, 0.6);
+        } else {
+            EXPECT_LT(out.peakDb, -1.0) << "a margin below full scale for the encoder";
+            EXPECT_GT(out.rmsDb, source.rmsDb - 2.0) << "limited, not squashed";
+        }
+        EXPECT_LT(out.highDb, -55.0) << "no distortion";
+    }
+}
+
+// The active (not black) picture of a video: "W:H:X:Y".
+std::string ActivePicture(const std::string& file) {
+    TResult r =
+        Run(FindOnPath("ffmpeg"), {"-nostdin", "-hide_banner", "-i", file, "-an", "-vf",
+                                   "cropdetect=limit=24:round=2:reset=0", "-f", "null", "-"});
+    size_t at = r.err.rfind("crop=");
+    EXPECT_NE(at, std::string::npos) << r.err;
+    if (at == std::string::npos) return "";
+    size_t end = r.err.find_first_not_of("0123456789:", at + 5);
+    return r.err.substr(at + 5, end - at - 5);
+}
+
+// ffprobe's size, display shape and side data of the video stream.
+TResult VideoEntries(const std::string& file) {
+    return Run(FindOnPath("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries",
+                                       "stream=width,height,display_aspect_ratio:stream_side_data",
+                                       "-of", "default=noprint_wrappers=1", file});
+}
+
+// Every source is shown by its displayed shape inside the frame, with black
+// bars on the sides it does not fill; the file says the frame's size and
+// display shape, and carries no rotation of its own.
+TEST_F(KodraProgram, ThePictureKeepsItsShape) {
+    struct Source {
+        const char* what;
+        std::string file;
+        double shape;  // displayed width / height
+    };
+    const std::string wide = TMedia::ShapeClip("wide.mkv", "320x180");
+    const Source sources[] = {
+        {"16:9", wide, 16.0 / 9},
+        {"4:3", TMedia::ShapeClip("four-three.mkv", "320x240"), 4.0 / 3},
+        {"2.35:1", TMedia::ShapeClip("scope.mkv", "376x160"), 2.35},
+        // 360x240 stored, shown 16:9 by its sample aspect ratio 32:27.
+        {"anamorphic", TMedia::ShapeClip("anamorphic.mkv", "360x240", ",setsar=32/27"), 16.0 / 9},
+        {"16:9 turned upright", TMedia::Rotated("upright.mp4", wide), 9.0 / 16},
+    };
+    struct Frame {
+        const char* size;
+        const char* aspect;
+        double sar;  // of the frame, so that it displays as aspect
+    };
+    const Frame frames[] = {{"320x240", "4:3", 1.0}, {"368x208", "16:9", 208.0 / 207}};
+    // The active picture, W:H, for each source and frame.
+    const char* expected[][2] = {
+        {"320:180", "368:208"}, {"320:240", "276:208"}, {"320:136", "368:158"},
+        {"320:180", "368:208"}, {"136:240", "116:208"},
+    };
+    for (size_t i = 0; i < std::size(sources); ++i) {
+        for (size_t j = 0; j < std::size(frames); ++j) {
+            const Source& source = sources[i];
+            const Frame& frame = frames[j];
+            std::string name = "shape" + std::to_string(i) + std::to_string(j) + ".mp4";
+            SCOPED_TRACE(std::string(source.what) + " into " + frame.size + " " + frame.aspect);
+            TResult r =
+                RunKodra({"-y",  "-i",      source.file,  "-vcodec", "mpeg4",    "-acodec",
+                          "aac", "-b",      "768",        "-s",      frame.size, "-r",
+                          "25",  "-aspect", frame.aspect, "-ab",     "128",      "-vol",
+                          "200", "-ac",     "2",          "-ar",     "44100",    Out(name)});
+            ASSERT_EQ(r.code, 0) << r.err;
+            TResult p = VideoEntries(Out(name));
+            std::string size = frame.size;
+            std::string width = size.substr(0, size.find('x'));
+            std::string height = size.substr(size.find('x') + 1);
+            EXPECT_NE(p.out.find("width=" + width + "\n"), std::string::npos) << p.out;
+            EXPECT_NE(p.out.find("height=" + height + "\n"), std::string::npos) << p.out;
+            EXPECT_NE(p.out.find("display_aspect_ratio=" + std::string(frame.aspect) + "\n"),
+                      std::string::npos)
+                << p.out;
+            EXPECT_EQ(p.out.find("rotation"), std::string::npos) << "turned twice: " << p.out;
+
+            std::string active = ActivePicture(Out(name));
+            int w = std::atoi(active.c_str());
+            int h = std::atoi(active.c_str() + active.find(':') + 1);
+            std::string want = expected[i][j];
+            int wantW = std::atoi(want.c_str());
+            int wantH = std::atoi(want.c_str() + want.find(':') + 1);
+            EXPECT_NEAR(w, wantW, 2) << active;
+            EXPECT_NEAR(h, wantH, 2) << active;
+            if (h > 0) {
+                EXPECT_NEAR(w * frame.sar / h, source.shape, source.shape * 0.02)
+                    << "shown as wide as the source";
+            }
+        }
+    }
 }
 
 // Each refusal: one line on standard error naming the cause, a non-zero
@@ -658,6 +864,14 @@ TEST_F(KodraProgram, AFileInTheWayIsReplacedOnlyBySuccess) {
     EXPECT_EQ(ReadAll(Out("a.mp3")), "precious");
     EXPECT_EQ(Listing(out_), std::set<std::string>{"a.mp3"});
 
+    // A format that writes no file leaves an empty one: never a success.
+    TResult empty = convert({"-t", "1", "-f", "null"});
+    EXPECT_NE(empty.code, 0);
+    EXPECT_NE(empty.err.find("empty file"), std::string::npos) << empty.err;
+    EXPECT_EQ(empty.err.find('\n'), empty.err.size() - 1) << "one line: " << empty.err;
+    EXPECT_EQ(ReadAll(Out("a.mp3")), "precious");
+    EXPECT_EQ(Listing(out_), std::set<std::string>{"a.mp3"});
+
     TResult refused = RunKodra({"-i", TMedia::Clip(), "-acodec", "mp3", "-vn", Out("a.mp3")});
     EXPECT_NE(refused.code, 0) << "without -y an existing file stays";
     EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
@@ -792,6 +1006,154 @@ TEST_F(KodraProgram, OnlyTheFirstStopReachesFfmpeg) {
     ASSERT_TRUE(child.Exited());
     EXPECT_NE(child.Code(), 0);
     EXPECT_EQ(ReadAll(count), "1\n");
+}
+
+// A stand-in for ffmpeg that writes a few bytes into its output, reports
+// progress, and ends well once the file go exists (never, when go is
+// empty); a stop request ends it at once.
+std::string FakeFfmpeg(const std::string& path, const std::string& go) {
+    WriteAll(path,
+             "#!/bin/sh\n"
+             "for a; do out=$a; done\n"
+             "printf converted > \"${out#file:}\"\n"
+             "trap 'exit 255' TERM INT\n"
+             "while [ -z \"" +
+                 go + "\" ] || [ ! -e \"" + go +
+                 "\" ]; do\n"
+                 "  printf 'frame=1\\nout_time_us=1000000\\nprogress=continue\\n' >&3\n"
+                 "  sleep 0.05\n"
+                 "done\n"
+                 "exit 0\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// The working files in the folder, with their sizes.
+std::map<std::string, uintmax_t> WorkFiles(const std::string& folder) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (IsWorkFileName(name)) files[name] = e.is_regular_file() ? e.file_size() : 0;
+    }
+    return files;
+}
+
+// A kodra running a conversion through the stand-in, into output, once it
+// has reported progress.
+struct TFakeRun {
+    TFakeRun(const std::string& fake, const std::string& output)
+        : child(Kodra(), {"-y", "-i", TMedia::Clip(), "-acodec", "aac", "-vn", output},
+                {"KODRA_FFMPEG=" + fake}) {
+        child.Pump(10000, [&] { return child.Out().find('\r') != std::string::npos; });
+    }
+    TChild child;
+};
+
+TEST_F(KodraProgram, AKilledRunsWorkingFileGoesWithTheNextRunOnly) {
+    const std::string fake = FakeFfmpeg(TMedia::Folder() + "/fake-killed", "");
+    fs::create_directory(Out("out"));
+    auto folder = [&](const std::string& name) { return Out("out/" + name); };
+
+    // Each kodra clears the folder when it starts; these two start while
+    // nothing is left over.
+    TFakeRun running(fake, folder("running.m4a"));
+    ASSERT_FALSE(running.child.Exited()) << running.child.Err();
+    const auto runningFile = WorkFiles(Out("out"));
+    ASSERT_EQ(runningFile.size(), 1u);
+    TFakeRun killed(fake, folder("killed.m4a"));
+    ASSERT_FALSE(killed.child.Exited()) << killed.child.Err();
+    ASSERT_EQ(WorkFiles(Out("out")).size(), 2u);
+    kill(killed.child.Pid(), SIGKILL);
+    ASSERT_TRUE(killed.child.WaitExit(3000));
+    ASSERT_EQ(WorkFiles(Out("out")).size(), 2u) << "killed outright, it could not clean up";
+    // A left-over named with the id of a live kodra is still a left-over.
+    const std::string reused = ".kodra-" + std::to_string(running.child.Pid()) + "-7.m4a";
+    WriteAll(folder(reused), "old");
+
+    TResult next = RunKodra(
+        {"-y", "-i", TMedia::Clip(), "-acodec", "aac", "-vn", "-t", "1", folder("next.m4a")});
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(WorkFiles(Out("out")), runningFile) << "only a running kodra's file stays";
+
+    kill(running.child.Pid(), SIGTERM);
+    ASSERT_TRUE(running.child.WaitExit(3000));
+    EXPECT_TRUE(WorkFiles(Out("out")).empty());
+    EXPECT_EQ(Listing(Out("out")), (std::set<std::string>{"next.m4a", "running.m4a"}));
+}
+
+// Makes a folder read-only to everyone, root included. For root: a
+// read-only bind mount in a mount namespace of the test's own, entered in
+// the constructor, before the processes that must see the change start (and
+// nothing outside sees it). For others: the folder's permissions.
+class TReadOnlyFolder {
+  public:
+    explicit TReadOnlyFolder(std::string folder) : folder_(std::move(folder)) {
+        asRoot_ = geteuid() == 0;
+        if (asRoot_)
+            ready_ = unshare(CLONE_NEWNS) == 0 &&
+                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        else
+            ready_ = true;
+    }
+    ~TReadOnlyFolder() { Restore(); }
+
+    bool Ready() const { return ready_; }
+
+    // True when nothing can be made in the folder any more.
+    bool Apply() {
+        if (asRoot_) {
+            mounted_ = mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            if (mounted_)
+                mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        } else {
+            chmod(folder_.c_str(), 0555);
+        }
+        int fd = open((folder_ + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return true;
+        close(fd);
+        unlink((folder_ + "/probe").c_str());
+        return false;
+    }
+
+    void Restore() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+        mounted_ = false;
+        if (!asRoot_) chmod(folder_.c_str(), 0755);
+    }
+
+  private:
+    std::string folder_;
+    bool asRoot_ = false, ready_ = false, mounted_ = false;
+};
+
+TEST_F(KodraProgram, ARenameThatFailsLeavesNoHiddenCopy) {
+    fs::create_directory(Out("ro"));
+    TReadOnlyFolder readOnly(Out("ro"));
+    ASSERT_TRUE(readOnly.Ready()) << "no mount namespace: " << std::strerror(errno);
+    const std::string go = Out("go");
+    TFakeRun run(FakeFfmpeg(Out("fake"), go), Out("ro/a.m4a"));
+    ASSERT_FALSE(run.child.Exited()) << run.child.Err();
+    ASSERT_EQ(WorkFiles(Out("ro")).size(), 1u);
+
+    // The folder turns read-only just before the conversion ends.
+    ASSERT_TRUE(readOnly.Apply());
+    WriteAll(go, "");
+    ASSERT_TRUE(run.child.WaitExit(5000));
+    run.child.Pump(1000);
+    EXPECT_NE(run.child.Code(), 0);
+    const std::string& err = run.child.Err();
+    EXPECT_EQ(err.rfind("kodra: cannot write the output", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_FALSE(fs::exists(Out("ro/a.m4a")));
+    // What the folder would not let go of holds nothing of the conversion.
+    for (const auto& [name, size] : WorkFiles(Out("ro"))) EXPECT_EQ(size, 0u) << name;
+
+    // Writable again, the next run into the folder clears what was left.
+    readOnly.Restore();
+    TResult next =
+        RunKodra({"-y", "-i", TMedia::Clip(), "-acodec", "aac", "-vn", "-t", "1", Out("ro/b.m4a")});
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(Listing(Out("ro")), std::set<std::string>{"b.m4a"});
 }
 
 TEST_F(KodraProgram, KillingKodraTakesFfmpegWithIt) {
