@@ -124,10 +124,19 @@ bool TCommonLib::IsAcceptedSourceFile(const std::string& path) {
 }
 
 void TCommonLib::AddSourceFiles(TSourceList& list, const std::vector<std::string>& paths) {
+    bool probed = false;
     for (const auto& path : paths) {
+        // A probe may take up to its bound: between files the window
+        // repaints and shows the rows added so far. Handlers that run
+        // meanwhile may add or remove rows, so the duplicate test follows.
+        if (probed) {
+            ports_.Pump->ProcessMessages();
+            probed = false;
+        }
         // Rows added earlier in this same call count too.
         if (FindPath(list, path) >= 0) continue;
         if (!IsAcceptedSourceFile(path)) continue;
+        probed = true;
 
         const std::string duration = SecondsToTimeText(GetVideoDuration(path));
         if (duration == kZeroTime) {

@@ -250,6 +250,27 @@ TEST_F(SourceFilesTest, FileWhoseSizeCannotBeReadGetsNoRow) {
     EXPECT_EQ(lib_.GetSourceFileSize(Media("empty.mp4", 0, 0)), 0);
 }
 
+// Each probe may take a while: between probed files the window repaints,
+// showing the rows so far, and a path that a handler added meanwhile is
+// not added a second time.
+TEST_F(SourceFilesTest, WindowRepaintsBetweenProbedFiles) {
+    const std::string a = Media("a.avi", 5000);
+    const std::string bad = Media("bad.avi", -1);
+    const std::string b = Media("b.avi", 5000);
+    const std::string c = Media("c.avi", 5000);
+    std::vector<std::string> passes;
+    pump_.OnPass = [&](int pass) {
+        passes.push_back(std::to_string(List().RowCount()) + " rows, " +
+                         std::to_string(probe_.Probed.size()) + " probed");
+        if (pass == 2) proc_.WMDropFiles({b});  // another drop, handled meanwhile
+    };
+    proc_.WMDropFiles({a, media_ + "notes.txt", bad, b, c});
+    EXPECT_EQ(passes, (std::vector<std::string>{"1 rows, 1 probed", "1 rows, 2 probed"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(probe_.Probed, (std::vector<std::string>{a, bad, b, c}));
+    EXPECT_EQ(messages_.Shown, std::vector<std::string>{"1 " + kWarning});
+}
+
 TEST_F(SourceFilesTest, UnacceptedNamesAreSkippedSilentlyWithoutProbing) {
     const std::string folder = media_ + "Videos";
     fs::create_directory(folder);
