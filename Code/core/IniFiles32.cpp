@@ -72,7 +72,7 @@ std::string ErrorText(int err) {
 }
 
 [[noreturn]] void ThrowOpenError(const std::string& fileName, const std::string& reason) {
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+    throw EFOpenError(OpenErrorText(fileName, reason));
 }
 
 [[noreturn]] void ThrowCreateError(const std::string& fileName, int err) {
@@ -311,6 +311,10 @@ std::vector<std::string> SplitLines(const std::string& data) {
 }
 
 }  // namespace
+
+std::string OpenErrorText(const std::string& fileName, const std::string& reason) {
+    return "Cannot open file \"" + fileName + "\". " + reason;
+}
 
 TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
     struct stat st;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The text of the error that refuses to read a file: the file and the reason.
+std::string OpenErrorText(const std::string& fileName, const std::string& reason);
+
 class TIniFile32 {
   public:
     // Larger files are refused instead of read whole.
