@@ -63,6 +63,7 @@ QLabel* MakeLabel(const char* name, const QString& text, const QRect& geometry, 
 
 void BindComboBox(QComboBox* view, TSettingsList& model, std::function<void()> onUserChoice) {
     view->setEditable(false);
+    view->setProperty("orvShownModel", QVariant());  // compared in full once
     ShowList(view, model);
     model.SetOnChanged([view, &model] { ShowList(view, model); });
     DetachOnDestroy(view, model);

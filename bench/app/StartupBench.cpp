@@ -40,9 +40,7 @@ struct TSilentMessages : IMessages {
     bool ShowMsg(const std::string&, int) override { return ++Shown, true; }
     int ShowInfoMsg(const std::string&, int) override { return ++Shown, mbOK; }
     bool AskYesNo(const std::string&) override { return ++Shown, false; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override {
-        return false;
-    }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
     void ShowError(const std::string&) override { ++Shown; }
 };
 
@@ -126,9 +124,10 @@ int main(int argc, char** argv) {
                 smallMs, smallMs - base);
     std::printf("  %6d custom profiles:         %9.1f ms (profiles' share %8.1f ms)\n", large,
                 largeMs, largeMs - base);
-    std::printf("growth of the share: %.1fx for %.0fx the profiles (linear: %.0fx, quadratic: "
-                "%.0fx)\n",
-                growth, countRatio, countRatio, countRatio * countRatio);
+    std::printf(
+        "growth of the share: %.1fx for %.0fx the profiles (linear: %.0fx, quadratic: "
+        "%.0fx)\n",
+        growth, countRatio, countRatio, countRatio * countRatio);
     const bool met = largeMs < kGoalLargeMs && growth <= kGoalGrowthFactor * countRatio;
     std::printf("goal (%d profiles < %.0f ms, growth <= %.0fx): %s\n", large, kGoalLargeMs,
                 kGoalGrowthFactor * countRatio, met ? "met" : "NOT met");

@@ -43,8 +43,8 @@ TTimed Probe(TMediaProbe& probe, const std::string& path) {
 
 TTimed FfProbe(const std::string& path) {
     const double start = NowMs();
-    const auto [status, output] = RunCapture({"ffprobe", "-v", "quiet", "-show_entries",
-                                              "format=duration", "-of", "csv=p=0", path});
+    const auto [status, output] = RunCapture(
+        {"ffprobe", "-v", "quiet", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     const double ms = NowMs() - start;
     const double seconds = status == 0 ? std::atof(output.c_str()) : -1;
     return {ms, seconds > 0 ? static_cast<long long>(seconds * 1000) : -1};
