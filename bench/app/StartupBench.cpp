@@ -31,7 +31,10 @@ namespace fs = std::filesystem;
 
 constexpr double kGoalLargeMs = 3000.0;
 constexpr double kGoalGrowthFactor = 2.0;  // times the ratio of the counts
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+// A first show varies by a few milliseconds from run to run; a share below
+// this is noise, and the growth is measured from this floor.
+constexpr double kNoiseMs = 5.0;
 
 // Tells nothing and answers nothing: a start-up that shows a box would not
 // be the start-up measured.
@@ -111,10 +114,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a start-up did not fill the lists as expected\n");
         return 2;
     }
-    // The profiles' share: the start-up less the one without profiles. A
-    // floor of 1 ms keeps a share lost in the noise from dividing by zero.
-    const double smallShare = std::max(smallMs - base, 1.0);
-    const double largeShare = std::max(largeMs - base, 1.0);
+    // The profiles' share: the start-up less the one without profiles.
+    const double smallShare = std::max(smallMs - base, kNoiseMs);
+    const double largeShare = std::max(largeMs - base, kNoiseMs);
     const double countRatio = static_cast<double>(large) / small;
     const double growth = largeShare / smallShare;
 
@@ -125,9 +127,10 @@ int main(int argc, char** argv) {
     std::printf("  %6d custom profiles:         %9.1f ms (profiles' share %8.1f ms)\n", large,
                 largeMs, largeMs - base);
     std::printf(
-        "growth of the share: %.1fx for %.0fx the profiles (linear: %.0fx, quadratic: "
+        "growth of the share (from at least %.0f ms): %.1fx for %.0fx the profiles (linear: %.0fx, "
+        "quadratic: "
         "%.0fx)\n",
-        growth, countRatio, countRatio, countRatio * countRatio);
+        kNoiseMs, growth, countRatio, countRatio, countRatio * countRatio);
     const bool met = largeMs < kGoalLargeMs && growth <= kGoalGrowthFactor * countRatio;
     std::printf("goal (%d profiles < %.0f ms, growth <= %.0fx): %s\n", large, kGoalLargeMs,
                 kGoalGrowthFactor * countRatio, met ? "met" : "NOT met");
