@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStringList>
+#include <QVariant>
 
 #include "QtText.h"
 
@@ -24,13 +26,31 @@ void ShowList(QComboBox* view, const TSettingsList& model) {
 }  // namespace
 
 void ShowItems(QComboBox* view, const TSettingsList& model) {
-    bool same = view->count() == model.Count();
-    for (int i = 0; same && i < model.Count(); ++i)
-        same = view->itemText(i) == ToQString(model.Item(i));
-    if (!same) {
-        view->clear();
-        for (const auto& item : model.Items()) view->addItem(ToQString(item));
+    // Which model's items the view shows, at which revision: a selection
+    // change then costs nothing, and appends cost only what they append,
+    // so filling a list of n items stays O(n) however it is notified.
+    const QVariant shownModel = view->property("orvShownModel");
+    const bool known =
+        shownModel.isValid() && shownModel.value<quintptr>() == reinterpret_cast<quintptr>(&model);
+    const auto shown = view->property("orvShownRevision").value<qulonglong>();
+    const int count = view->count();
+    if (known && shown == model.ItemsRevision() && count == model.Count()) return;
+    QStringList texts;
+    if (known && shown >= model.ItemsRewritten() && count <= model.Count()) {
+        for (int i = count; i < model.Count(); ++i) texts << ToQString(model.Item(i));
+        view->addItems(texts);
+    } else {
+        bool same = count == model.Count();
+        for (int i = 0; same && i < count; ++i)
+            same = view->itemText(i) == ToQString(model.Item(i));
+        if (!same) {
+            for (const auto& item : model.Items()) texts << ToQString(item);
+            view->clear();
+            view->addItems(texts);
+        }
     }
+    view->setProperty("orvShownModel", QVariant::fromValue(reinterpret_cast<quintptr>(&model)));
+    view->setProperty("orvShownRevision", QVariant::fromValue(qulonglong(model.ItemsRevision())));
 }
 
 QLabel* MakeLabel(const char* name, const QString& text, const QRect& geometry, QWidget* parent) {
@@ -43,6 +63,7 @@ QLabel* MakeLabel(const char* name, const QString& text, const QRect& geometry, 
 
 void BindComboBox(QComboBox* view, TSettingsList& model, std::function<void()> onUserChoice) {
     view->setEditable(false);
+    view->setProperty("orvShownModel", QVariant());  // compared in full once
     ShowList(view, model);
     model.SetOnChanged([view, &model] { ShowList(view, model); });
     DetachOnDestroy(view, model);

@@ -20,8 +20,10 @@ void BindCheckBox(QCheckBox* view, TCheckValue& model);
 void BindLineEdit(QLineEdit* view, TTextValue& model);
 void BindLabel(QLabel* view, TTextValue& model);
 
-// Refills the list's items only when they differ from the model's: a refill
-// would lose the selection and the edit text. Blocks no signals itself.
+// Brings the list's items to the model's: appends what the model appended
+// since the list last showed it, and refills only when the items differ
+// otherwise (a refill would lose the selection and the edit text). Blocks
+// no signals itself.
 void ShowItems(QComboBox* view, const TSettingsList& model);
 // A plain-text label with its object name, placed at geometry.
 QLabel* MakeLabel(const char* name, const QString& text, const QRect& geometry, QWidget* parent);

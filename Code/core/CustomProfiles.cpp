@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 
 #include "AppTitle.h"
 #include "IniFiles32.h"
@@ -51,17 +52,34 @@ std::string BuildProfileRow(const TOptionFormModel& options) {
     return row;
 }
 
+// Without a readable counter: the lowest number whose proposed name no
+// stored profile holds, so the proposal replaces nothing.
+int32_t FirstFreeNumber(const std::vector<std::string>& names) {
+    std::unordered_set<std::string> taken;
+    for (const std::string& name : names) {
+        std::string lower;
+        for (char c : name) lower += AsciiLower(c);
+        taken.insert(lower);
+    }
+    std::string prefix;
+    for (const char* c = kProposedPrefix; *c != '\0'; ++c) prefix += AsciiLower(*c);
+    int32_t number = 1;
+    while (number < INT32_MAX && taken.count(prefix + std::to_string(number)) > 0) ++number;
+    return number;
+}
+
 }  // namespace
 
 bool TCustomProc::AddCustomProfile() {
     // Counted before the prompt, so a failing write stops here with nothing asked.
     int32_t count = 0;
-    {
-        TIniFile32 counter(lib_.AppPath + kCountFile);
-        count = counter.ReadInteger(kCountName, kCountName, 0);
+    if (const auto counter = lib_.OpenSettingsFile(lib_.AppPath + kCountFile)) {
+        count = counter->ReadInteger(kCountName, kCountName, 0);
         // A hand-edited maximum stays where it is instead of overflowing.
         if (count < INT32_MAX) ++count;
-        counter.WriteInteger(kCountName, kCountName, count);
+        counter->WriteInteger(kCountName, kCountName, count);
+    } else {
+        count = FirstFreeNumber(lib_.ReadConfigSections("UserProfileInfo.ini"));
     }
 
     const std::string proposed = kProposedPrefix + std::to_string(count);

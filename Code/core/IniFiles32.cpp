@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <system_error>
 
 #include "Errors.h"
@@ -70,7 +72,7 @@ std::string ErrorText(int err) {
 }
 
 [[noreturn]] void ThrowOpenError(const std::string& fileName, const std::string& reason) {
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+    throw EFOpenError(OpenErrorText(fileName, reason));
 }
 
 [[noreturn]] void ThrowCreateError(const std::string& fileName, int err) {
@@ -174,16 +176,60 @@ int CreateTempFile(const std::string& folder, mode_t mode, std::string& tempPath
     return -1;
 }
 
+// The file's current bytes, read through a name, when that name still
+// leads to the file open as fd and it is small enough to hold; otherwise
+// nothing.
+std::optional<std::string> ReadBack(const std::string& path, int fd) {
+    struct stat open;
+    if (::fstat(fd, &open) != 0 || open.st_size > TIniFile32::kMaxFileSize) return std::nullopt;
+    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat named;
+    if (!in.Valid() || ::fstat(in.Get(), &named) != 0 || named.st_dev != open.st_dev ||
+        named.st_ino != open.st_ino) {
+        return std::nullopt;
+    }
+    std::string data(static_cast<size_t>(open.st_size), '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            ::pread(in.Get(), data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        done += static_cast<size_t>(n);
+    }
+    return data;
+}
+
 // Writes over the existing file through a descriptor already open for
 // writing: for the few files a replacement cannot stand in for (other hard
 // links, an owner the program cannot give a new file, a folder the program
-// may not create files in). Content goes first and the length is cut last,
-// so no moment shows an empty file.
-void WriteInPlace(int fd, const std::string& content, const std::string& fileName) {
-    int err = WriteAll(fd, content, 0, true);
+// may not create files in). A failure leaves the file as it was. What lies
+// beyond the old end goes first and is flushed, so a full disk or a size
+// limit shows before any old byte changes, and the old end is then cut back.
+// The old bytes are overwritten only where the file already holds blocks;
+// should that fail all the same, the bytes read beforehand are put back.
+void WriteInPlace(int fd, const std::string& target, const std::string& content,
+                  const std::string& fileName) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) ThrowCreateError(fileName, errno);
+    const size_t oldSize = static_cast<size_t>(st.st_size);
+    const std::optional<std::string> old = ReadBack(target, fd);
+
+    if (content.size() > oldSize) {
+        int err = WriteAll(fd, content.substr(oldSize), static_cast<off_t>(oldSize), true);
+        if (err == 0 && ::fsync(fd) != 0) err = errno;
+        if (err != 0) {
+            (void)::ftruncate(fd, static_cast<off_t>(oldSize));
+            ThrowCreateError(fileName, err);
+        }
+    }
+    int err = WriteAll(fd, content.substr(0, std::min(oldSize, content.size())), 0, true);
     if (err == 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) err = errno;
     if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (err != 0) ThrowCreateError(fileName, err);
+    if (err != 0) {
+        if (old && WriteAll(fd, *old, 0, true) == 0) (void)::ftruncate(fd, st.st_size);
+        ThrowCreateError(fileName, err);
+    }
 }
 
 // Replaces the whole content of fileName. Never leaves a truncated file or
@@ -204,7 +250,7 @@ void ReplaceFile(const std::string& fileName, const std::string& content) {
         // writable. Opening for writing without truncating changes nothing.
         direct.Reset(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
         if (!direct.Valid()) ThrowCreateError(fileName, errno);
-        if (st.st_nlink > 1) return WriteInPlace(direct.Get(), content, fileName);
+        if (st.st_nlink > 1) return WriteInPlace(direct.Get(), target, content, fileName);
     }
 
     std::string tempPath;
@@ -214,7 +260,7 @@ void ReplaceFile(const std::string& fileName, const std::string& content) {
     if (!temp.Valid()) {
         err = errno;
         if (exists && (err == EACCES || err == EPERM)) {
-            return WriteInPlace(direct.Get(), content, fileName);
+            return WriteInPlace(direct.Get(), target, content, fileName);
         }
         ThrowCreateError(fileName, err);
     }
@@ -228,7 +274,7 @@ void ReplaceFile(const std::string& fileName, const std::string& content) {
             ::fchown(temp.Get(), st.st_uid, st.st_gid) != 0) {
             temp.Close();
             ::unlink(tempPath.c_str());
-            return WriteInPlace(direct.Get(), content, fileName);
+            return WriteInPlace(direct.Get(), target, content, fileName);
         }
         // After fchown, which clears set-id bits.
         if (::fchmod(temp.Get(), st.st_mode & 07777) != 0) discard(errno);
@@ -266,6 +312,10 @@ std::vector<std::string> SplitLines(const std::string& data) {
 
 }  // namespace
 
+std::string OpenErrorText(const std::string& fileName, const std::string& reason) {
+    return "Cannot open file \"" + fileName + "\". " + reason;
+}
+
 TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
     struct stat st;
     // Missing, unreachable or a folder: an empty object, as for a new file.
@@ -275,6 +325,9 @@ TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
     if (!fd.Valid()) ThrowOpenError(FileName, ErrorText(errno));
     if (::fstat(fd.Get(), &st) != 0) ThrowOpenError(FileName, ErrorText(errno));
     if (!S_ISREG(st.st_mode)) ThrowOpenError(FileName, "Not a regular file");
+    // The program's files hold a few lines; a huge one is refused rather than
+    // read whole. The bound also holds for a file that grows while it is read.
+    if (st.st_size > kMaxFileSize) ThrowOpenError(FileName, ErrorText(EFBIG));
     std::string data;
     char buffer[65536];
     for (;;) {
@@ -284,6 +337,8 @@ TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
             ThrowOpenError(FileName, ErrorText(errno));
         }
         if (n == 0) break;
+        if (data.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize))
+            ThrowOpenError(FileName, ErrorText(EFBIG));
         data.append(buffer, static_cast<size_t>(n));
     }
     Lines = SplitLines(data);

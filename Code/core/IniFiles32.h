@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+// The text of the error that refuses to read a file: the file and the reason.
+std::string OpenErrorText(const std::string& fileName, const std::string& reason);
+
 class TIniFile32 {
   public:
+    // Larger files are refused instead of read whole.
+    static constexpr int64_t kMaxFileSize = int64_t{16} << 20;
+
     // Loads the file when a file (not a folder) of that name exists; a
     // missing file gives an empty object. Throws EFOpenError when the file
-    // exists but cannot be read.
+    // exists but cannot be read, is no regular file or is larger than
+    // kMaxFileSize.
     explicit TIniFile32(const std::string& fileName);
     ~TIniFile32();
 

@@ -9,12 +9,20 @@ std::string TSettingsList::ItemOrEmpty(int index) const {
 
 void TSettingsList::Add(const std::string& text) {
     items_.push_back(text);
+    ItemsAppended();
+    Changed();
+}
+
+void TSettingsList::AddItems(const std::vector<std::string>& texts) {
+    items_.insert(items_.end(), texts.begin(), texts.end());
+    ItemsAppended();
     Changed();
 }
 
 void TSettingsList::Clear() {
     items_.clear();
     itemIndex_ = -1;
+    ItemsReplaced();
     Changed();
 }
 
@@ -52,6 +60,7 @@ void TEditableList::SetItemIndex(int index) {
 void TEditableList::ReplaceItems(const std::vector<std::string>& items) {
     items_ = items;
     itemIndex_ = -1;
+    ItemsReplaced();
     Changed();
 }
 

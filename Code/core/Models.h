@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +21,15 @@ class TSettingsList {
     const std::vector<std::string>& Items() const { return items_; }
 
     void Add(const std::string& text);
+    // Appends all texts with one change notification.
+    void AddItems(const std::vector<std::string>& texts);
     void Clear();  // also clears the selection
+
+    // Counts the changes of the items. Since ItemsRewritten() every change
+    // has only appended, so a view that showed the items at a revision not
+    // older than that need only append what follows its last item.
+    uint64_t ItemsRevision() const { return itemsRevision_; }
+    uint64_t ItemsRewritten() const { return itemsRewritten_; }
 
     int ItemIndex() const { return itemIndex_; }
     // An index outside the list selects nothing (-1).
@@ -38,10 +47,16 @@ class TSettingsList {
     void Changed() {
         if (onChanged_) onChanged_();
     }
+    void ItemsAppended() { ++itemsRevision_; }
+    void ItemsReplaced() { itemsRewritten_ = ++itemsRevision_; }
     std::vector<std::string> items_;
     int itemIndex_ = -1;
     bool enabled_ = true;
     std::function<void()> onChanged_;
+
+  private:
+    uint64_t itemsRevision_ = 0;
+    uint64_t itemsRewritten_ = 0;
 };
 
 // An editable drop-down list: a settings list with a free edit text.

@@ -124,10 +124,19 @@ bool TCommonLib::IsAcceptedSourceFile(const std::string& path) {
 }
 
 void TCommonLib::AddSourceFiles(TSourceList& list, const std::vector<std::string>& paths) {
+    bool probed = false;
     for (const auto& path : paths) {
+        // A probe may take up to its bound: between files the window
+        // repaints and shows the rows added so far. Handlers that run
+        // meanwhile may add or remove rows, so the duplicate test follows.
+        if (probed) {
+            ports_.Pump->ProcessMessages();
+            probed = false;
+        }
         // Rows added earlier in this same call count too.
         if (FindPath(list, path) >= 0) continue;
         if (!IsAcceptedSourceFile(path)) continue;
+        probed = true;
 
         const std::string duration = SecondsToTimeText(GetVideoDuration(path));
         if (duration == kZeroTime) {
@@ -230,8 +239,8 @@ bool TCommonLib::ClearSourceList(TSourceList& list) {
 // --- TCustomProc
 
 std::string TCustomProc::ReadInitDir() {
-    TIniFile32 ini(lib_.AppPath + kSettingsFile);
-    return ini.ReadString(kSettingsSection, kInitDirKey, HomeFolder());
+    const auto ini = lib_.OpenSettingsFile(lib_.AppPath + kSettingsFile);
+    return ini ? ini->ReadString(kSettingsSection, kInitDirKey, HomeFolder()) : HomeFolder();
 }
 
 void TCustomProc::SaveInitDir() {
@@ -241,8 +250,9 @@ void TCustomProc::SaveInitDir() {
     const std::string folder = fileName.substr(0, slash + 1);
     // A line break in the value would split it over several lines of the file.
     if (folder.find_first_of("\r\n") != std::string::npos) return;
-    TIniFile32 ini(lib_.AppPath + kSettingsFile);
-    ini.WriteString(kSettingsSection, kInitDirKey, folder);
+    // A file that cannot be read is skipped, not replaced by this one line.
+    const auto ini = lib_.OpenSettingsFile(lib_.AppPath + kSettingsFile);
+    if (ini) ini->WriteString(kSettingsSection, kInitDirKey, folder);
 }
 
 void TCustomProc::btnOpenFileClick() {

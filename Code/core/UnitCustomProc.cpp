@@ -15,10 +15,15 @@ constexpr const char* kNoChange = "none";
 // Appends the items of a selection list (all but its last element), then
 // the extra items, and selects the item its last element names. The list
 // is not emptied first: callers that refill a list clear it themselves.
+// One append for all, so a view follows thousands of custom profiles in
+// one step.
 void FillFrom(TSettingsList& list, const std::vector<std::string>& source,
               const std::vector<std::string>& extra = {}) {
-    for (size_t i = 0; i + 1 < source.size(); ++i) list.Add(source[i]);
-    for (const std::string& item : extra) list.Add(item);
+    std::vector<std::string> items;
+    items.reserve(source.size() + extra.size());
+    if (!source.empty()) items.assign(source.begin(), source.end() - 1);
+    items.insert(items.end(), extra.begin(), extra.end());
+    list.AddItems(items);
     if (!source.empty()) list.SetItemIndex(StrToInt(source.back()));
 }
 

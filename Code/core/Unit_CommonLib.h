@@ -13,12 +13,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Models.h"
 #include "Ports.h"
+
+class TIniFile32;
 
 // The name of the encoder front end's file, in the program folder.
 inline constexpr const char* kEncoderName = "kodra";
@@ -67,9 +70,16 @@ class TCommonLib {
     static std::string SecondsToTimeText(int64_t seconds);
     static std::string FormatFileSize(int64_t bytes);
 
-    // --- Readers of the Config/ folder.
+    // --- Readers of the Config/ folder. A file that cannot be read reads
+    // as a missing one (see OpenSettingsFile).
     std::vector<std::string> ReadConfigSections(const std::string& fileName) const;
     std::string ReadConfigValue(const std::string& fileName, const std::string& name) const;
+    // An INI engine on the settings file at path, or none when the file
+    // exists but cannot be read (no permission, a pipe, a device, a folder,
+    // too large): then a warning names the file and the reason, once for
+    // each reason until the file reads again, and the caller goes on as
+    // without the file.
+    std::unique_ptr<TIniFile32> OpenSettingsFile(const std::string& path) const;
 
     // --- Command-line fragments. The eight option operations read the
     // item of the list at the index; the three output-type operations read
@@ -131,4 +141,6 @@ class TCommonLib {
 
   private:
     TPorts& ports_;
+    // The settings files found unreadable, with the reason last shown.
+    mutable std::map<std::string, std::string> unreadableSettings_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
 
 extern "C" {
@@ -16,18 +17,45 @@ namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
 
+// The file and what reading it may still cost. Every read passes here, and
+// the library asks between its own steps, so a demuxer that scans through
+// zeros stops within one buffer of the bound.
+struct TBoundedFile {
+    int fd = -1;
+    std::chrono::steady_clock::time_point deadline;
+    int64_t budget = 0;
+    int64_t bytesRead = 0;
+    bool hitLimit = false;
+
+    bool OverLimit() {
+        if (!hitLimit && (bytesRead >= budget || std::chrono::steady_clock::now() >= deadline))
+            hitLimit = true;
+        return hitLimit;
+    }
+};
+
 int ReadFd(void* opaque, uint8_t* buffer, int size) {
-    const int fd = *static_cast<int*>(opaque);
+    auto* file = static_cast<TBoundedFile*>(opaque);
+    if (file->OverLimit()) return AVERROR_EXIT;
+    const int64_t left = file->budget - file->bytesRead;
+    if (left < size) size = static_cast<int>(left);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
-        if (n > 0) return static_cast<int>(n);
+        const ssize_t n = ::read(file->fd, buffer, static_cast<size_t>(size));
+        if (n > 0) {
+            file->bytesRead += n;
+            return static_cast<int>(n);
+        }
         if (n == 0) return AVERROR_EOF;
         if (errno != EINTR) return AVERROR(errno);
     }
 }
 
+int Interrupted(void* opaque) {
+    return static_cast<TBoundedFile*>(opaque)->OverLimit() ? 1 : 0;
+}
+
 int64_t SeekFd(void* opaque, int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
+    const int fd = static_cast<TBoundedFile*>(opaque)->fd;
     if (whence & AVSEEK_SIZE) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return AVERROR(errno);
@@ -47,7 +75,10 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 // Owns everything one probe allocates, so every path out frees it all.
 class ProbeSession {
   public:
-    ProbeSession() = default;
+    explicit ProbeSession(const TProbeLimits& limits) {
+        file_.deadline = std::chrono::steady_clock::now() + limits.Deadline;
+        file_.budget = limits.ReadBudget;
+    }
     ProbeSession(const ProbeSession&) = delete;
     ProbeSession& operator=(const ProbeSession&) = delete;
     ~ProbeSession() {
@@ -58,8 +89,11 @@ class ProbeSession {
             av_freep(&io_->buffer);
             avio_context_free(&io_);
         }
-        if (fd_ >= 0) ::close(fd_);
+        if (file_.fd >= 0) ::close(file_.fd);
     }
+
+    int64_t BytesRead() const { return file_.bytesRead; }
+    bool HitLimit() const { return file_.hitLimit; }
 
     bool OpenRegularFile(const std::string& path) {
         // Checked before opening: opening a device can have effects of its own.
@@ -67,16 +101,16 @@ class ProbeSession {
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         // O_NONBLOCK: should the name have been replaced by a FIFO meanwhile,
         // the open returns at once and the check below refuses it.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) return false;
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        file_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (file_.fd < 0) return false;
+        if (::fstat(file_.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
         return true;
     }
 
     bool OpenContainer(const std::string& path) {
         auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
         if (!buffer) return false;
-        io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &fd_, ReadFd, nullptr, SeekFd);
+        io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &file_, ReadFd, nullptr, SeekFd);
         if (!io_) {
             av_free(buffer);
             return false;
@@ -85,6 +119,7 @@ class ProbeSession {
         if (!format_) return false;
         format_->pb = io_;
         format_->io_open = RefuseNestedOpen;
+        format_->interrupt_callback = {Interrupted, &file_};
         // The name still guides recognition by its extension; the library
         // reads only through io_. On failure it frees format_ and nulls it.
         if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return false;
@@ -137,7 +172,7 @@ class ProbeSession {
         return last > first ? last - first : AV_NOPTS_VALUE;
     }
 
-    int fd_ = -1;
+    TBoundedFile file_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVPacket* packet_ = nullptr;
@@ -146,10 +181,18 @@ class ProbeSession {
 }  // namespace
 
 int64_t TMediaProbe::DurationMs(const std::string& path) {
-    ProbeSession session;
-    if (!session.OpenRegularFile(path)) return -1;
-    if (!session.OpenContainer(path)) return -1;
-    if (!session.HasMediaStream()) return -1;
-    const int64_t us = session.Duration();
-    return us == AV_NOPTS_VALUE || us < 0 ? -1 : us / 1000;
+    ProbeSession session(limits_);
+    const auto probe = [&session, &path]() -> int64_t {
+        if (!session.OpenRegularFile(path)) return -1;
+        if (!session.OpenContainer(path)) return -1;
+        if (!session.HasMediaStream()) return -1;
+        const int64_t us = session.Duration();
+        return us == AV_NOPTS_VALUE || us < 0 ? -1 : us / 1000;
+    };
+    const int64_t ms = probe();
+    lastBytesRead_ = session.BytesRead();
+    lastHitLimit_ = session.HitLimit();
+    // The library may end its work early and still give an answer when a
+    // read is refused; an answer drawn from part of a file is not trusted.
+    return lastHitLimit_ ? -1 : ms;
 }

@@ -1,26 +1,41 @@
 #include "ProcessTable.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "PidFd.h"
 
 namespace {
 
+// A process may end at any moment while its files are read: the open or
+// the read then fails (ESRCH, ENOENT, EACCES...) and the process counts as
+// absent. Plain system calls, so no error can surface as an exception.
+// These files are a few hundred bytes; anything beyond the bound is not
+// needed for the name, the user or the state.
 std::optional<std::string> ReadSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    constexpr size_t kBound = 64 * 1024;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    bool failed = false;
+    while (text.size() < kBound) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (failed) return std::nullopt;
     return text;
 }
 
@@ -64,8 +79,11 @@ std::optional<TProcInfo> ReadProcess(const std::string& procRoot, int pid) {
     const std::optional<std::string> uid = StatusField(*status, "Uid");
     const std::optional<std::string> state = StatusField(*status, "State");
     if (!uid || !state) return std::nullopt;
-    std::istringstream uids(*uid);
-    if (!(uids >> info.RealUid)) return std::nullopt;
+    const size_t digits = uid->find_first_not_of(" \t");
+    if (digits == std::string::npos) return std::nullopt;
+    const char* end = uid->data() + uid->size();
+    if (std::from_chars(uid->data() + digits, end, info.RealUid).ec != std::errc())
+        return std::nullopt;
     const std::size_t letter = state->find_first_not_of(" \t");
     if (letter == std::string::npos) return std::nullopt;
     info.State = (*state)[letter];

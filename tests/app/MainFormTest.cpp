@@ -1,5 +1,7 @@
 // The main window: the sibling check, the first show, the user's choices,
 // Convert, the minimum size, closing, and errors inside handlers.
+#include <sys/stat.h>
+
 #include <QAbstractItemView>
 #include <QTest>
 #include <filesystem>
@@ -199,6 +201,53 @@ class MainFormTest : public QObject {
         QCOMPARE(f.Form->cbbProfile->currentText(), QString("Normal Quality"));
         QCOMPARE(f.Forms.frmOption.cbbVideoBitrate.SelectedText(), std::string("768"));
         QVERIFY(f.Messages.Calls.empty());
+    }
+
+    // Start-up with thousands of custom profiles: the profile list is filled
+    // in one pass, each name inserted into the view once.
+    void manyCustomProfilesAreFilledInOnePass() {
+        constexpr int kProfiles = 3000;
+        std::string file;
+        for (int i = 0; i < kProfiles; ++i) {
+            const std::string name = "P" + std::to_string(i);
+            file += "\r\n[" + name + "]\r\n" + name + "=1|4|2|5|1|2\r\n";
+        }
+        TMainWindowFixture f(file);
+        int inserted = 0;
+        bool rebuilt = false;
+        QAbstractItemModel* items = f.Form->cbbProfile->model();
+        QObject::connect(
+            items, &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        QObject::connect(items, &QAbstractItemModel::rowsRemoved, [&] { rebuilt = true; });
+        QObject::connect(items, &QAbstractItemModel::modelReset, [&] { rebuilt = true; });
+        QVERIFY(f.Show());
+        QCOMPARE(f.Form->cbbProfile->count(), 5 + kProfiles);
+        QCOMPARE(inserted, 5 + kProfiles);
+        QVERIFY(!rebuilt);
+        QCOMPARE(f.Form->cbbProfile->currentText(), QString("Normal Quality"));
+        QCOMPARE(f.Form->cbbProfile->itemText(5 + kProfiles - 1), QString("P2999"));
+        QVERIFY(f.Messages.Calls.empty());
+    }
+
+    // An unreadable custom profile file: one message names it and the reason,
+    // and the window starts filled as without the file.
+    void startsWithAnUnreadableProfileFile() {
+        TMainWindowFixture f;
+        const std::string path = f.Folder.Path() + "Config/UserProfileInfo.ini";
+        std::filesystem::create_directories(f.Folder.Path() + "Config");
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        QVERIFY(f.Show());
+        QCOMPARE(f.Messages.Calls.size(), size_t(1));
+        QCOMPARE(f.Messages.Calls[0].Method, std::string("ShowMsg"));
+        QCOMPARE(f.Messages.Calls[0].Kind, 1);
+        QCOMPARE(f.Messages.Calls[0].Text,
+                 "Cannot open file \"" + path + "\". Not a regular file.\nThe file is skipped.");
+        QCOMPARE(f.Form->cbbProfile->count(), 5);
+        QCOMPARE(f.Form->cbbProfile->currentText(), QString("Normal Quality"));
+        QCOMPARE(f.Forms.frmOption.cbbVideoBitrate.SelectedText(), std::string("768"));
+        QCOMPARE(f.Forms.frmOption.cbbAudioVolumeGain.Count(), 21);
+        QCOMPARE(f.Form->lblTitle->text(), QString("Orvanel " ORV_VERSION_TEXT));
     }
 
     // Showing the window again is no new first show: nothing is filled twice.

@@ -55,6 +55,46 @@ class ModelViewsTest : public QObject {
         QCOMPARE(view.currentIndex(), 0);
     }
 
+    // Filling n items costs O(n) in the view, however the model announces
+    // them: each item is inserted once, nothing is removed and rebuilt.
+    void fillingInsertsEachItemOnce() {
+        TSettingsList model;
+        QComboBox view;
+        BindComboBox(&view, model);
+        int inserted = 0;
+        int removed = 0;
+        QObject::connect(
+            view.model(), &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        QObject::connect(
+            view.model(), &QAbstractItemModel::rowsRemoved,
+            [&](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+        QObject::connect(view.model(), &QAbstractItemModel::modelReset, [&] { removed = -1; });
+
+        constexpr int kItems = 2000;
+        std::vector<std::string> more;
+        for (int i = 0; i < kItems; ++i) {
+            model.Add("one " + std::to_string(i));
+            model.SetItemIndex(i);
+            more.push_back("many " + std::to_string(i));
+        }
+        model.AddItems(more);
+        model.SetItemIndex(2);
+        QCOMPARE(inserted, 2 * kItems);
+        QCOMPARE(removed, 0);
+        QCOMPARE(view.count(), model.Count());
+        QCOMPARE(view.itemText(kItems), QString("many 0"));
+        QCOMPARE(view.currentText(), QString("one 2"));
+
+        // After a clear, the next items replace, not follow, what was shown.
+        model.Clear();
+        model.Add("a");
+        model.AddItems({"b", "c"});
+        QStringList shown;
+        for (int i = 0; i < view.count(); ++i) shown << view.itemText(i);
+        QCOMPARE(shown, (QStringList{"a", "b", "c"}));
+    }
+
     void checkBoxBothWays() {
         TCheckValue model(true);
         QCheckBox view("Show output directory when done");

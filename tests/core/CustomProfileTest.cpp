@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <deque>
 #include <filesystem>
@@ -190,6 +191,26 @@ TEST_F(CustomProfile, CancelledPromptNeverReplacesAStoredProfile) {
         EXPECT_EQ(ReadAll(CountFile()), "\r\n[count]\r\ncount=1\r\n");
         EXPECT_EQ(Profiles().ItemIndex(), 0);
     }
+}
+
+// A counter file that cannot be read is skipped with one message and left
+// as it is; the proposals then take the first names no profile holds.
+TEST_F(CustomProfile, UnreadableCounterIsSkippedAndProposalsTakeFreeNames) {
+    WriteAll(ProfileFile(),
+             "\r\n[UserProfileInfo1]\r\nUserProfileInfo1=0|0|0|0|0|0\r\n"
+             "\r\n[userprofileinfo2]\r\nuserprofileinfo2=0|0|0|0|0|0\r\n");
+    ASSERT_EQ(::mkfifo(CountFile().c_str(), 0600), 0);
+    logic->FormShow();
+    Add(std::nullopt);
+    Add("Mine");
+
+    EXPECT_EQ(Proposals(), (std::vector<std::string>{"UserProfileInfo3", "UserProfileInfo4"}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{"UserProfileInfo1", "userprofileinfo2",
+                                                 "UserProfileInfo3", "Mine"}));
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"1 Cannot open file \"" + CountFile() +
+                                                       "\". Not a regular file.\nThe file is "
+                                                       "skipped."});
+    EXPECT_EQ(fs::status(CountFile()).type(), fs::file_type::fifo);
 }
 
 TEST_F(CustomProfile, AddingAnExistingNameReplacesItsRowInPlace) {

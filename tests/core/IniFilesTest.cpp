@@ -463,6 +463,83 @@ TEST_F(IniFileFailure, WriteFailingHalfWayLeavesTheOldFileWhole) {
     EXPECT_EQ(Names(), Lines{"p.ini"});
 }
 
+// A huge file is refused instead of read whole, and so is a device under
+// the name; the error names the file and the reason.
+TEST_F(IniFileFailure, HugeFileOrDeviceIsRefusedWithTheReason) {
+    const std::string head = "[s]\r\nk=1\r\n";
+    WriteBytes(Path("bound.ini"), head);
+    ASSERT_EQ(::truncate(Path("bound.ini").c_str(), TIniFile32::kMaxFileSize), 0);
+    EXPECT_EQ(TIniFile32(Path("bound.ini")).ReadString("s", "k", ""), "1");
+
+    WriteBytes(Path("huge.ini"), head);
+    ASSERT_EQ(::truncate(Path("huge.ini").c_str(), TIniFile32::kMaxFileSize + 1), 0);
+    fs::create_symlink("/dev/zero", Path("zero.ini"));
+    const std::pair<std::string, std::string> cases[] = {
+        {Path("huge.ini"), "File too large"},
+        {Path("zero.ini"), "Not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        try {
+            TIniFile32 ini(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EFOpenError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find(reason), std::string::npos) << text;
+        }
+    }
+}
+
+// Files a replacement cannot stand in for are written in place; a write
+// cut short there (by a file size limit here, as by a full disk) leaves the
+// file as it was, not half new.
+TEST_F(IniFileFailure, InPlaceWriteFailingHalfWayLeavesTheFileAsItWas) {
+    const std::string old = "\r\n[count]\r\ncount=1\r\n";
+    const std::string path = Path("count.ini");
+    struct Case {
+        const char* name;
+        bool unprivileged;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"a second hard link", false, [&] { fs::create_hard_link(path, Path("link.ini")); }},
+        {"a folder that allows no new file", true,
+         [&] {
+             GiveToNobody(path);
+             ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+         }},
+        // Root's file, writable by all: a new file could not be given its owner.
+        {"an owner a new file cannot get", true,
+         [&] { ASSERT_EQ(::chmod(path.c_str(), 0666), 0); }},
+    };
+    HandFolderToNobody();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(dir_.c_str(), 0700);
+        for (const auto& name : Names()) fs::remove(Path(name));
+        WriteBytes(path, old);
+        c.arrange();
+        const std::vector<std::string> names = Names();
+        const int result = RunInChild(c.unprivileged, [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64, 64};  // any file write past 64 bytes fails
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+            TIniFile32 ini(path);
+            try {
+                ini.WriteString("count", "count", std::string(1000, '9'));
+            } catch (const EFCreateError& e) {
+                return std::string(e.what()).find(path) != std::string::npos ? 0 : 2;
+            }
+            return 1;
+        });
+        ::chmod(dir_.c_str(), 0700);
+        EXPECT_EQ(result, 0) << "1: no error, 2: the message does not name the file";
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(Names(), names);
+    }
+}
+
 // The replacement must not widen what a direct write may do.
 TEST_F(IniFileFailure, ReadOnlyFileIsNotReplacedThroughItsWritableFolder) {
     HandFolderToNobody();
@@ -585,8 +662,11 @@ TEST_F(IniFileReplace, SymbolicLinksAreWrittenThroughAndStayLinks) {
 TEST_F(IniFileReplace, HardLinkedFileIsUpdatedUnderEveryName) {
     WriteBytes(Path("one.ini"), "[s]\r\nk=1\r\n");
     fs::create_hard_link(Path("one.ini"), Path("two.ini"));
-    TIniFile32(Path("two.ini")).WriteString("s", "k", "2");
-    EXPECT_EQ(ReadBytes(Path("one.ini")), "[s]\r\nk=2\r\n");
+    // Same length, longer, shorter.
+    for (const std::string value : {"2", "a much longer value than before", "3"}) {
+        TIniFile32(Path("two.ini")).WriteString("s", "k", value);
+        EXPECT_EQ(ReadBytes(Path("one.ini")), "[s]\r\nk=" + value + "\r\n");
+    }
     EXPECT_TRUE(fs::equivalent(Path("one.ini"), Path("two.ini")));
     EXPECT_EQ(Names(), (Lines{"one.ini", "two.ini"}));
 }

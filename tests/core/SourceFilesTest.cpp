@@ -250,6 +250,27 @@ TEST_F(SourceFilesTest, FileWhoseSizeCannotBeReadGetsNoRow) {
     EXPECT_EQ(lib_.GetSourceFileSize(Media("empty.mp4", 0, 0)), 0);
 }
 
+// Each probe may take a while: between probed files the window repaints,
+// showing the rows so far, and a path that a handler added meanwhile is
+// not added a second time.
+TEST_F(SourceFilesTest, WindowRepaintsBetweenProbedFiles) {
+    const std::string a = Media("a.avi", 5000);
+    const std::string bad = Media("bad.avi", -1);
+    const std::string b = Media("b.avi", 5000);
+    const std::string c = Media("c.avi", 5000);
+    std::vector<std::string> passes;
+    pump_.OnPass = [&](int pass) {
+        passes.push_back(std::to_string(List().RowCount()) + " rows, " +
+                         std::to_string(probe_.Probed.size()) + " probed");
+        if (pass == 2) proc_.WMDropFiles({b});  // another drop, handled meanwhile
+    };
+    proc_.WMDropFiles({a, media_ + "notes.txt", bad, b, c});
+    EXPECT_EQ(passes, (std::vector<std::string>{"1 rows, 1 probed", "1 rows, 2 probed"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(probe_.Probed, (std::vector<std::string>{a, bad, b, c}));
+    EXPECT_EQ(messages_.Shown, std::vector<std::string>{"1 " + kWarning});
+}
+
 TEST_F(SourceFilesTest, UnacceptedNamesAreSkippedSilentlyWithoutProbing) {
     const std::string folder = media_ + "Videos";
     fs::create_directory(folder);
@@ -422,6 +443,41 @@ TEST_F(SourceFilesTest, NameWithoutFolderPartWritesNothing) {
 
 // The program never creates Config/: reading falls back to the home folder,
 // and the failed write reaches the caller after the files were added.
+// A remembered-folder file that cannot be read is skipped, with one
+// message: the dialog opens in the home folder, the files are added, and
+// the file is left as it is.
+TEST_F(SourceFilesTest, UnreadableSettingsFileIsSkippedWithOneMessage) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0600), 0); },
+         "Not a regular file"},
+        {"a folder", [&] { fs::create_directory(SettingsFile()); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(SettingsFile());
+        c.make();
+        const auto type = fs::symlink_status(SettingsFile()).type();
+        messages_.Shown.clear();
+        dialogs_.InitialFolders.clear();
+        List().Clear();
+        const std::string a = Media("a.avi", 5000);
+        const std::string b = Media("b.avi", 5000);
+        dialogs_.Answers = {{a}, {b}};
+        proc_.btnOpenFileClick();
+        proc_.btnOpenFileClick();
+        EXPECT_EQ(dialogs_.InitialFolders, std::vector<std::string>(2, root_ + "/home/"));
+        EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
+        EXPECT_EQ(messages_.Shown,
+                  std::vector<std::string>{"1 Cannot open file \"" + SettingsFile() + "\". " +
+                                           c.reason + ".\nThe file is skipped."});
+        EXPECT_EQ(fs::symlink_status(SettingsFile()).type(), type);
+    }
+}
+
 TEST_F(SourceFilesTest, MissingConfigFolder) {
     fs::remove(appPath_ + "Config");
     EXPECT_EQ(proc_.ReadInitDir(), root_ + "/home/");

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +122,56 @@ TEST_F(MediaProbeTest, WhatIsNoMediaFileFailsWithoutBlocking) {
         EXPECT_LT(*ms, 0);
     }
     EXPECT_EQ(probe_.DurationMs(good) / 1000, 3);
+}
+
+// A download that preallocated its file and stopped: the first half of a
+// clip, then zeros up to size. The zeros are a hole (ftruncate), so the
+// test writes no gigabytes, yet the probe reads them as zeros.
+std::string Damaged(const std::string& path, int64_t size) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path;
+    EXPECT_EQ(::truncate(path.c_str(), st.st_size / 2), 0);
+    EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+}
+
+// With a small read budget and a generous deadline the outcome does not
+// depend on the machine's speed: every container either answers from what
+// it reads before the zeros or stops at the budget and cannot be probed.
+TEST_F(MediaProbeTest, DamagedFilesStopAtTheReadBudget) {
+    constexpr int64_t kBudget = int64_t{16} << 20;
+    TMediaProbe probe({std::chrono::seconds(60), kBudget});
+    // These read through the zeros, each in its own way: they show that the
+    // damage is real and that the budget, not the file, ended the probe.
+    const std::vector<std::string> scanners = {".avi", ".mpeg", ".mpg", ".vob", ".flv", ".swf"};
+    for (const auto& kind : AcceptedClipKinds()) {
+        SCOPED_TRACE(kind.ext);
+        const std::string path =
+            Damaged(Clip(std::string("damaged") + kind.ext, kind, "3"), int64_t{1} << 30);
+        const std::optional<int64_t> ms = ProbeWithin(probe, path);
+        ASSERT_TRUE(ms.has_value()) << "the probe went on without bound";
+        EXPECT_LE(probe.LastBytesRead(), kBudget);
+        if (probe.LastHitLimit()) {
+            EXPECT_LT(*ms, 0);
+        }
+        const bool scans = std::find(scanners.begin(), scanners.end(), kind.ext) != scanners.end();
+        if (scans) {
+            EXPECT_TRUE(probe.LastHitLimit()) << "read only " << probe.LastBytesRead();
+        }
+    }
+}
+
+// The deadline ends a probe that the budget would let run for minutes.
+TEST_F(MediaProbeTest, DeadlineEndsAProbeThroughGigabytesOfZeros) {
+    constexpr int64_t kSize = int64_t{4} << 30;
+    TMediaProbe probe({std::chrono::milliseconds(300), std::numeric_limits<int64_t>::max()});
+    const std::string path = Damaged(Clip("long.avi", Kind(".avi"), "3"), kSize);
+    const std::optional<int64_t> ms = ProbeWithin(probe, path);
+    ASSERT_TRUE(ms.has_value()) << "the probe went on without bound";
+    EXPECT_LT(*ms, 0);
+    EXPECT_TRUE(probe.LastHitLimit());
+    EXPECT_GT(probe.LastBytesRead(), 0);
+    EXPECT_LT(probe.LastBytesRead(), kSize / 4);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PlatformTestKit.h"
@@ -107,12 +110,52 @@ TEST_F(ProcessTableTest, OnlyTheUsersLiveProcessesAreListed) {
     add("400", "kodra", me, 'D');
     add("self", "kodra", me, 'R');
     std::filesystem::create_directories(proc + "500");  // vanished meanwhile
+    // Opened, then refused on reading, as the kernel does once the process
+    // has been reaped between the open and the read.
+    add("600", "kodra", me, 'S');
+    std::filesystem::remove(proc + "600/comm");
+    std::filesystem::create_directories(proc + "600/comm");
 
     const auto list = TProcessTable(proc).Snapshot();
     std::vector<std::pair<int, std::string>> got;
     for (const auto& e : list) got.emplace_back(e.Pid, e.Name);
     EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{
                        {30, "my prog (2)"}, {200, "kodra"}, {400, "kodra"}}));
+}
+
+// Processes end while the list is read: each is absent or listed, never an
+// error, and a process that stays is in every snapshot.
+TEST_F(ProcessTableTest, ProcessesEndingDuringSnapshotsAreAbsentNotErrors) {
+    const pid_t stays = Start({"sleep", "60000"});
+    std::atomic<bool> done{false};
+    std::atomic<int> spawned{0};
+    const auto spawner = [&] {
+        char truePath[] = "/bin/true";
+        char* argv[] = {truePath, nullptr};
+        while (!done) {
+            pid_t child = 0;
+            if (posix_spawn(&child, truePath, nullptr, nullptr, argv, environ) != 0) continue;
+            waitpid(child, nullptr, 0);
+            ++spawned;
+        }
+    };
+    std::vector<std::thread> spawners;
+    for (int i = 0; i < 3; ++i) spawners.emplace_back(spawner);
+
+    int errors = 0;
+    int missing = 0;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            if (!Listed(table_.Snapshot(), stays, "kodra")) ++missing;
+        } catch (const std::exception& e) {
+            if (errors++ == 0) ADD_FAILURE() << "a snapshot threw: " << e.what();
+        }
+    }
+    done = true;
+    for (auto& t : spawners) t.join();
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_GT(spawned.load(), 0);
 }
 
 }  // namespace
