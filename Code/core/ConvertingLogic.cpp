@@ -101,8 +101,9 @@ void TConvertingLogic::btnStop1Click() {
     TPorts& ports = proc_.Lib().Ports();
     if (!ports.Messages->AskYesNo(kStopQuestion)) return;
     StopBatch();
+    // StopEncoder looks for the encoder's own name after the path's, so one
+    // call stops both, within one bound.
     proc_.Lib().StopEncoder(proc_.Lib().ConvertParam.EncoderPath);
-    proc_.Lib().StopEncoder(kEncoderName);
 
     TProgressFormModel& form = proc_.Forms().frmConverting;
     form.ProgressBar1.SetPosition(0);

@@ -141,8 +141,12 @@ TEST_F(Batch, AStopThatCannotEndTheEncoderStillEndsTheBatch) {
         if (!runner.lines.empty() && !proc->BatchStopped()) logic->btnStop1Click();
     };
     Convert(*this);
-    // The stop gave up on it; the batch does not wait for it in turn.
+    // One Stop gives up after about 10 s in all; the batch does not wait
+    // for the encoder in turn.
     EXPECT_TRUE(EncoderListed(*this));
+    const auto stopPauses = std::count(journal.begin(), journal.end(), "sleep 100");
+    EXPECT_GE(stopPauses * 100, 9000);
+    EXPECT_LE(stopPauses * 100, 11000);
     const Journal afterRun(std::find(journal.begin(), journal.end(), "sleep 11"), journal.end());
     EXPECT_EQ(std::count(afterRun.begin(), afterRun.end(), "sleep 3"), 0);
     EXPECT_EQ(journal.back(), "main on");
