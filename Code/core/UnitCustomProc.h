@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EncoderOutput.h"
 #include "Forms.h"
 #include "Unit_CommonLib.h"
 
@@ -110,6 +111,8 @@ class TCustomProc {
     // --- Batch.
     void ConvertFiles(TSourceList& list);
     void EncoderOutputProc(const std::string& chunk);
+    // The error lines of the current file's encoder run, fed by EncoderOutputProc.
+    TEncoderOutput EncoderOutput;
     // The progress window's logic, whose refresh EncoderOutputProc runs.
     TConvertingLogic* ConvertingLogic = nullptr;
     // Ends the running batch after its current file: CurIndex moves past the
