@@ -43,13 +43,20 @@ struct TFailedFile {
 // whichever way it leaves.
 class TRunningFlag {
   public:
-    explicit TRunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TRunningFlag() { flag_ = false; }
+    TRunningFlag(bool& flag, TCheckValue& idle) : flag_(flag), idle_(idle) {
+        flag_ = true;
+        idle_.SetChecked(false);
+    }
+    ~TRunningFlag() {
+        flag_ = false;
+        idle_.SetChecked(true);
+    }
     TRunningFlag(const TRunningFlag&) = delete;
     TRunningFlag& operator=(const TRunningFlag&) = delete;
 
   private:
     bool& flag_;
+    TCheckValue& idle_;
 };
 
 }  // namespace
@@ -76,7 +83,7 @@ void TCustomProc::ConvertFiles(TSourceList& list) {
     // Stop gives the main window back while the batch still finishes its
     // waits; a Convert pressed then must not start a batch inside this one.
     if (batchRunning_) return;
-    TRunningFlag running(batchRunning_);
+    TRunningFlag running(batchRunning_, forms_.FrmMainForm.BatchIdle);
     batchStopped_ = false;
 
     TPorts& ports = lib_.Ports();

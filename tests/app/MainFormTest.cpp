@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ConvertingLogic.h"
 #include "FuncObjects.h"
 #include "QtPorts.h"
 #include "TestSupport.h"
@@ -325,6 +326,48 @@ class MainFormTest : public QObject {
         QCOMPARE(f.Closed, 1);
         QCOMPARE(f.Player.Calls, (std::vector<std::string>{"Stop", "Close"}));
         QCOMPARE(f.Messages.Count("ShowError"), 0);
+    }
+
+    // Stop gives the main window back while the batch still winds down
+    // (the encoder's end, the pause after it): meanwhile Convert and the
+    // close box are visibly disabled, not silently deaf; then both work.
+    void stopKeepsConvertAndCloseDisabledUntilTheBatchHasWoundDown() {
+        TMainWindowFixture f;
+        QVERIFY(f.Show());
+        TFrmMainForm& form = *f.Form;
+        f.Forms.FrmMainForm.edtOutputFolder.SetText(f.Folder.Path() + "out");
+        f.Forms.FrmMainForm.chkShowOutputDirectory.SetChecked(false);
+        for (const char* name : {"a.avi", "b.avi"})
+            f.Forms.FrmMainForm.dxTreeSourceFileInfo.Append({"True", f.Folder.Path() + name, "1 KB",
+                                                             "00:00:10", "00:00:00", "00:00:10",
+                                                             "00:00:10"});
+        form.Proc().Pauses = {0, 0, 0};
+        TConvertingLogic progress(form.Proc());
+        bool contents = false, convert = true, closeBox = true;
+        f.Runner.WhileRunning = [&] {
+            progress.btnStop1Click();
+            contents = form.Contents()->isEnabled();
+            convert = form.btnConvert->isEnabled();
+            closeBox = form.btnWindowClose->isEnabled();
+            QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+            QTest::mouseClick(form.btnWindowClose, Qt::LeftButton);
+        };
+
+        QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+        QCOMPARE(f.Messages.Count("AskYesNo"), 1);
+        QVERIFY(contents);
+        QVERIFY(!convert);
+        QVERIFY(!closeBox);
+        QCOMPARE(f.Runner.Runs, 1);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.btnConvert->isEnabled());
+        QVERIFY(form.btnWindowClose->isEnabled());
+
+        f.Runner.WhileRunning = nullptr;
+        QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+        QCOMPARE(f.Runner.Runs, 3);
+        QTest::mouseClick(form.btnWindowClose, Qt::LeftButton);
+        QCOMPARE(f.Closed, 1);
     }
 
     // The toolbar uses what the splash read from libAssets.so.

@@ -87,6 +87,7 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
     second.result = {true, true, 0, 0};
     runner.scripts = {TScriptedRun{}, second, TScriptedRun{}};
     int stage = 0;
+    bool idleWhileWindingDown = true;
     pump.onPump = [&] {
         if (stage == 0 && runner.lines.size() == 2 && EncoderListed(*this)) {
             stage = -1;  // StopEncoder lets messages through as well
@@ -94,8 +95,10 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
             stage = 1;
         } else if (stage == 1 && !EncoderListed(*this)) {
             // While the stopped batch still waits: files are added, and
-            // Convert is pressed on the main window that Stop gave back.
+            // Convert is pressed on the main window that Stop gave back,
+            // which shows Convert disabled until the batch has wound down.
             stage = 2;
+            idleWhileWindingDown = forms.FrmMainForm.BatchIdle.Checked();
             AddRow("/clips/6.avi");
             AddRow("/clips/7.avi");
             Convert(*this);
@@ -104,6 +107,8 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
     Convert(*this);
 
     EXPECT_EQ(stage, 2);
+    EXPECT_FALSE(idleWhileWindingDown);
+    EXPECT_TRUE(forms.FrmMainForm.BatchIdle.Checked());
     EXPECT_EQ(runner.lines.size(), 2u);
     EXPECT_EQ(LogWith("parameter: ").size(), 2u);
     EXPECT_FALSE(EncoderListed(*this));
