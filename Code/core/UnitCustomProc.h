@@ -66,11 +66,13 @@ class TCustomProc {
     // --- Profile application.
     void ApplyProfile();
     void GetCustomProfileRow(std::string& row);
+    // Applies the custom profile selected in the Options dialog.
     void ApplyCustomProfile();
+    // Applies a stored custom profile row; an empty row changes nothing.
+    void ApplyCustomRow(const std::string& row);
 
     // --- Custom profiles. Add and Save return false when they stored
-    // nothing (a refused name, or a cancelled prompt whose proposed name is
-    // taken).
+    // nothing (a refused name, or a cancelled prompt).
     bool AddCustomProfile();
     bool SaveCustomProfile();
     void DeleteCustomProfile();

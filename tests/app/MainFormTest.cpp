@@ -10,6 +10,7 @@
 #include "QtPorts.h"
 #include "TestSupport.h"
 #include "Unit_Convert.h"
+#include "Unit_Option.h"
 
 namespace {
 
@@ -244,6 +245,37 @@ class MainFormTest : public QObject {
         QCOMPARE(o.cbbVideoBitrate.SelectedText(), std::string("1500"));
         QCOMPARE(o.cbbAudioBitrate.SelectedText(), std::string("224"));
         QVERIFY(f.Messages.Calls.empty());
+    }
+
+    // A custom profile chosen in the main window applies at once, though
+    // the Options dialog was never shown, and the dialog shows it chosen;
+    // a level chosen afterwards takes its place in both windows.
+    void customProfileChosenInTheMainWindowIsWhatTheDialogShows() {
+        TMainWindowFixture f("\r\n[A]\r\nA=0|0|0|0|0|0\r\n\r\n[Small]\r\nSmall=2|1|0|0|0|0\r\n");
+        QVERIFY(f.Show());
+        TFrmMainForm& form = *f.Form;
+        auto* dialog = new TfrmOption(f.Forms, form.Proc(), f.Ports, &form);
+        form.SetOptionForm(dialog);
+        const TOptionFormModel& o = f.Forms.frmOption;
+
+        ChooseWithMouse(form.cbbProfile, 6);
+        QCOMPARE(form.cbbProfile->currentText(), QString("Small"));
+        QCOMPARE(o.cbbVideoSize.SelectedText(), std::string("368x208"));
+        QCOMPARE(o.cbbFramerate.SelectedText(), std::string("15"));
+        QCOMPARE(o.cbbAudioChannels.SelectedText(), std::string("1 channel, Mono"));
+
+        form.btnOptions->click();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->cbbCustomProfile->currentIndex(), 1);
+        QCOMPARE(dialog->cbbCustomProfile->currentText(), QString("Small"));
+        QCOMPARE(dialog->cbbVideoSize->currentText(), QString("368x208"));
+
+        ChooseWithMouse(form.cbbProfile, 4);  // Superb Quality, the dialog still open
+        QCOMPARE(dialog->cbbCustomProfile->currentIndex(), -1);
+        QCOMPARE(dialog->cbbCustomProfile->currentText(), QString());
+        QCOMPARE(dialog->cbbVideoSize->currentText(), QString("320x240"));
+        QCOMPARE(dialog->cbbFramerate->currentText(), QString("30"));
+        QCOMPARE(f.Messages.Count("ShowError"), 0);
     }
 
     void convertWithEmptyListWarnsOnce() {
