@@ -68,6 +68,7 @@ TFrmMainForm::TFrmMainForm(TForms& forms, TPorts& ports, std::string appPath, QW
 }
 
 TFrmMainForm::~TFrmMainForm() {
+    forms_.FrmMainForm.BatchIdle.SetOnChanged(nullptr);
     // The windows and views this window owns refer to the shared objects,
     // so they go while those still exist.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
@@ -212,6 +213,13 @@ void TFrmMainForm::BindModels() {
     BindCheckBox(chkShowOutputDirectory, model.chkShowOutputDirectory);
     BindLineEdit(edtOutputFolder, model.edtOutputFolder);
     BindLabel(lblTitle, model.lblTitle);
+    TCheckValue& idle = model.BatchIdle;
+    const auto followBatch = [this, &idle] {
+        btnConvert->setEnabled(idle.Checked());
+        btnWindowClose->setEnabled(idle.Checked());
+    };
+    followBatch();
+    idle.SetOnChanged(followBatch);
     preview_ = std::make_unique<TPreviewControls>(
         *proc_, ports_,
         TPreviewWidgets{pnlMediaView, Panel1, pbPlayState, pnlCurTime, btnPlay, btnPause,

@@ -99,8 +99,8 @@ std::string TCustomProc::GetStartTime(const std::string& sourceFile) {
     for (int row = 0; row < rows.RowCount(); ++row) {
         // Paths compare exactly: names that differ in letter case are two files.
         if (rows.Text(row, colFileName) != sourceFile) continue;
+        // Only the time: the option lists are used exactly as the user left them.
         result = rows.Text(row, colStartTime);
-        ApplyCustomProfile();
     }
     return result;
 }

@@ -1,5 +1,6 @@
 // The batch driver: converts the checked rows of the source list one after
 // another, feeds the progress window and runs the end-of-batch actions.
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -14,18 +15,48 @@ namespace {
 constexpr const char* kEmptyListMessage =
     "Please add media files you want to convert into the list.";
 constexpr const char* kFailedFilesMessage = "Files converting error! Please check these files:";
+constexpr const char* kShutdownRefused = "The computer could not be shut down.";
+
+// Why a file failed: the encoder's own last error line, or else what the
+// run tells about its end.
+std::string FailureReason(const TRunResult& result, const std::string& errorLine) {
+    const std::string encoder = kEncoderName;
+    if (!result.Started) {
+        if (result.StartError == 0) return encoder + " could not be started";
+        return encoder + " could not be started: " + std::strerror(result.StartError);
+    }
+    if (!errorLine.empty()) return errorLine;
+    if (result.Exited)
+        return encoder + " ended with exit status " + std::to_string(result.ExitStatus);
+    if (result.TermSignal != 0)
+        return encoder + " was ended by signal " + std::to_string(result.TermSignal);
+    return encoder + " ended, and how is not known";
+}
+
+// A file that failed, and why.
+struct TFailedFile {
+    std::string Path;
+    std::string Reason;
+};
 
 // Marks the batch as running for as long as ConvertFiles is on the stack,
 // whichever way it leaves.
 class TRunningFlag {
   public:
-    explicit TRunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TRunningFlag() { flag_ = false; }
+    TRunningFlag(bool& flag, TCheckValue& idle) : flag_(flag), idle_(idle) {
+        flag_ = true;
+        idle_.SetChecked(false);
+    }
+    ~TRunningFlag() {
+        flag_ = false;
+        idle_.SetChecked(true);
+    }
     TRunningFlag(const TRunningFlag&) = delete;
     TRunningFlag& operator=(const TRunningFlag&) = delete;
 
   private:
     bool& flag_;
+    TCheckValue& idle_;
 };
 
 }  // namespace
@@ -42,6 +73,7 @@ void TCustomProc::StopBatch() {
 void TCustomProc::EncoderOutputProc(const std::string& chunk) {
     TProgressFormModel& form = forms_.frmConverting;
     lib_.Ports().Pump->ProcessMessages();
+    EncoderOutput.Feed(chunk);
     form.statState.SetText(chunk);
     form.lblCurFileName.SetText(lib_.ConvertParam.SourceFile);
     if (ConvertingLogic) ConvertingLogic->actRefreshProgressExecute();
@@ -51,7 +83,7 @@ void TCustomProc::ConvertFiles(TSourceList& list) {
     // Stop gives the main window back while the batch still finishes its
     // waits; a Convert pressed then must not start a batch inside this one.
     if (batchRunning_) return;
-    TRunningFlag running(batchRunning_);
+    TRunningFlag running(batchRunning_, forms_.FrmMainForm.BatchIdle);
     batchStopped_ = false;
 
     TPorts& ports = lib_.Ports();
@@ -68,7 +100,7 @@ void TCustomProc::ConvertFiles(TSourceList& list) {
         return;
     }
 
-    std::vector<std::string> failed;
+    std::vector<TFailedFile> failed;
     try {
         while (!batchStopped_ && CurIndex < list.RowCount()) {
             if (list.Text(CurIndex, colCheck) != "True") {
@@ -89,6 +121,7 @@ void TCustomProc::ConvertFiles(TSourceList& list) {
 
             // A stop confirmed during the pause means the encoder never starts.
             if (!batchStopped_) {
+                EncoderOutput.Reset();
                 // An error in the refresh must not cross the runner, which
                 // has the encoder and its pipes open: it is kept, the
                 // encoder is stopped, and the error ends the batch below.
@@ -107,8 +140,9 @@ void TCustomProc::ConvertFiles(TSourceList& list) {
                 if (callbackError) std::rethrow_exception(callbackError);
                 // A file the user stopped is not a failure.
                 if (!result.Succeeded() && !batchStopped_) {
-                    failed.push_back(source);
-                    AppFunc->WriteLog("Convert error. ->" + source);
+                    const std::string reason = FailureReason(result, EncoderOutput.LastErrorLine());
+                    failed.push_back({source, reason});
+                    AppFunc->WriteLog("Convert error. ->" + source + " ->" + reason);
                 }
 
                 ports.Pump->ProcessMessages();
@@ -125,18 +159,27 @@ void TCustomProc::ConvertFiles(TSourceList& list) {
 
         if (forms_.FrmMainForm.chkShowOutputDirectory.Checked())
             lib_.OpenFolder(lib_.ConvertParam.OutputFolder);
+        // A refused shutdown leaves the program running: the user comes back
+        // to a computer still on and is told why, after the usual messages.
+        std::string shutdownRefusal;
         if (forms_.FrmMainForm.chkShutdown.Checked()) {
-            // An unattended shutdown is never held by a message: failures
-            // stay in the log.
-            lib_.ShutDownComputer();
-            ports.Windows->EndProgram();
-            return;
+            std::string reason;
+            if (lib_.ShutDownComputer(reason)) {
+                // An unattended shutdown is never held by a message: failures
+                // stay in the log.
+                ports.Windows->EndProgram();
+                return;
+            }
+            AppFunc->WriteLog("Shutdown error. ->" + reason);
+            shutdownRefusal = reason;
         }
         if (!failed.empty()) {
             std::string message = kFailedFilesMessage;
-            for (const std::string& path : failed) message += "\n" + path;
+            for (const TFailedFile& file : failed) message += "\n" + file.Path + "\n" + file.Reason;
             lib_.ShowMsg(message, 1);
         }
+        if (!shutdownRefusal.empty())
+            lib_.ShowMsg(std::string(kShutdownRefused) + "\n" + shutdownRefusal, 1);
     } catch (...) {
         // Whatever went wrong inside a file's steps, the batch ends with the
         // main window usable and the progress window gone; the error goes on

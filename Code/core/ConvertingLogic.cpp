@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "EncoderOutput.h"
 #include "Errors.h"
 #include "FuncObjects.h"
 #include "TextConvert.h"
@@ -70,13 +71,18 @@ void TConvertingLogic::actRefreshProgressExecute() {
     form.ProgressBar1.SetMin(0);
     form.ProgressBar1.SetMax(CurFileSeconds);
 
-    const std::string chunk = form.statState.Text();
+    // The encoder's error lines go through the same pipe; what they say is
+    // no progress.
+    const std::string chunk =
+        WithoutErrorLines(form.statState.Text(), proc_.EncoderOutput.LatestStartsInErrorLine());
     if (chunk.empty()) return;
     const std::vector<std::string> pieces = TCommonLib::SplitText(chunk, '=');
     const bool sound = IsSoundOnly(proc_.Lib().ConvertParam.CodecOptions);
     const size_t wanted = sound ? 2 : 4;
     const size_t required = sound ? 4 : 5;
     if (pieces.size() < required) return;
+    // A time the encoder does not know yet ("N/A") is no time of 0 s.
+    if (pieces[wanted].find_first_of("0123456789") == std::string::npos) return;
     const std::vector<std::string> seconds = TCommonLib::SplitText(pieces[wanted], '.');
     if (seconds.empty() || seconds[0] == kUnknownTime) return;
     double value = 0;
@@ -101,8 +107,9 @@ void TConvertingLogic::btnStop1Click() {
     TPorts& ports = proc_.Lib().Ports();
     if (!ports.Messages->AskYesNo(kStopQuestion)) return;
     StopBatch();
+    // StopEncoder looks for the encoder's own name after the path's, so one
+    // call stops both, within one bound.
     proc_.Lib().StopEncoder(proc_.Lib().ConvertParam.EncoderPath);
-    proc_.Lib().StopEncoder(kEncoderName);
 
     TProgressFormModel& form = proc_.Forms().frmConverting;
     form.ProgressBar1.SetPosition(0);

@@ -2,7 +2,6 @@
 // section of Config/UserProfileInfo.ini whose one key, named like the
 // section, holds the six selected indexes; Config/UserProfileCount.ini counts
 // the additions so that each one proposes a fresh name.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_set>
@@ -25,18 +24,6 @@ constexpr const char* kBadName = "Please enter a profile name without = or line 
 // break would split the section, so the stored row could never be read back.
 bool FitsTheFile(const std::string& name) {
     return name.find_first_of("=\r\n") == std::string::npos;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Sections are found without regard to letter case, so a name that differs
-// only in case would land in the same section.
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
 }
 
 // The six selections a profile stores, in the order of the row's fields.
@@ -82,23 +69,13 @@ bool TCustomProc::AddCustomProfile() {
         count = FirstFreeNumber(lib_.ReadConfigSections("UserProfileInfo.ini"));
     }
 
-    const std::string proposed = kProposedPrefix + std::to_string(count);
-    std::string answer = proposed;
-    const bool confirmed = lib_.Ports().Messages->InputQuery(kAppTitle, kNamePrompt, answer);
-    std::string name;
-    if (confirmed) {
-        name = TrimControls(answer);
-        if (!FitsTheFile(name)) {
-            lib_.ShowMsg(kBadName, 1);
-            return false;
-        }
-    } else {
-        // A cancelled prompt must not replace a profile the user kept.
-        name = proposed;
-        const std::vector<std::string> names = lib_.ReadConfigSections("UserProfileInfo.ini");
-        if (std::any_of(names.begin(), names.end(),
-                        [&](const std::string& n) { return SameName(n, name); }))
-            return false;
+    std::string answer = kProposedPrefix + std::to_string(count);
+    // A user who cancels expects nothing stored; the count has moved on all the same.
+    if (!lib_.Ports().Messages->InputQuery(kAppTitle, kNamePrompt, answer)) return false;
+    const std::string name = TrimControls(answer);
+    if (!FitsTheFile(name)) {
+        lib_.ShowMsg(kBadName, 1);
+        return false;
     }
 
     TIniFile32 profiles(lib_.AppPath + kProfileFile);

@@ -17,6 +17,10 @@ struct TMainFormModel {
     TCheckValue chkShowOutputDirectory{true};
     TSourceList dxTreeSourceFileInfo;
     TTextValue lblTitle;
+    // No batch is running: Convert and the window's close box work. A batch
+    // clears it from its start until it has wound down, so after a Stop,
+    // which gives the window back before that, the two show as disabled.
+    TCheckValue BatchIdle{true};
     // The preview: the logo over the video area, the play time, the play
     // position bar and the clock (the hidden track bar's timer), which
     // runs only while a file plays.

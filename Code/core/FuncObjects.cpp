@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "LogText.h"
 #include "TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -107,7 +108,7 @@ void TAppFunc::WriteLog(const std::string& message) const {
         std::tm local{};
         if (const std::tm* t = std::localtime(&now)) local = *t;
         const std::string line = "Castemir Soft " + TimeText("%x", local) + " " +
-                                 TimeText("%X", local) + "|" + message + "\r\n";
+                                 TimeText("%X", local) + "|" + EscapeLogText(message) + "\r\n";
 
         // O_NONBLOCK: a FIFO named log.txt without a reader must not hang the program.
         const int fd = ::open(

@@ -11,7 +11,25 @@ constexpr const char* kProfileFile = "UserProfileInfo.ini";
 // Custom profiles follow the five quality levels in the main window's list.
 constexpr int kFirstCustomProfile = 5;
 
+// The first item from index first on whose text is name, or -1.
+int FindItem(const TSettingsList& list, const std::string& name, int first = 0) {
+    for (int i = std::max(first, 0); i < list.Count(); ++i)
+        if (list.Item(i) == name) return i;
+    return -1;
+}
+
 }  // namespace
+
+void ShowChosenCustomProfile(TCustomProc& proc, const std::string& name) {
+    TEditableList& profiles = proc.Forms().frmOption.cbbCustomProfile;
+    int index = FindItem(profiles, name);
+    if (index < 0) {
+        profiles.ReplaceItems(proc.Lib().ReadConfigSections(kProfileFile));
+        index = FindItem(profiles, name);
+    }
+    profiles.SetItemIndex(index);
+    if (index < 0) profiles.SetEditText("");
+}
 
 int ChosenCustomProfile(const TForms& forms) {
     const TSettingsList& profiles = forms.FrmMainForm.cbbProfile;
@@ -39,13 +57,17 @@ void TOptionLogic::ReloadProfiles() {
 
 void TOptionLogic::FormShow() {
     TEditableList& profiles = proc_.Forms().frmOption.cbbCustomProfile;
+    // The profile chosen last stays shown as chosen across the reload.
+    const std::string chosen = profiles.ItemIndex() >= 0 ? profiles.SelectedText() : std::string();
     ReloadProfiles();
+    if (!chosen.empty()) profiles.SetItemIndex(FindItem(profiles, chosen));
     if (profiles.EditText().empty()) profiles.SetItemIndex(ChosenCustomProfile(proc_.Forms()));
 
     const auto lists = OptionLists();
     for (size_t i = 0; i < lists.size(); ++i) snapshot_[i] = lists[i]->ItemIndex();
     snapshotProfile_ = profiles.ItemIndex();
     snapshotProfileName_ = profiles.SelectedText();
+    snapshotEditText_ = profiles.EditText();
 }
 
 void TOptionLogic::cbbCustomProfileChange() {
@@ -77,8 +99,15 @@ void TOptionLogic::btnDelClick() {
 
 void TOptionLogic::btnApplyClick() {
     TSettingsList& main = proc_.Forms().FrmMainForm.cbbProfile;
+    // The rebuilt list goes on showing what was chosen there: a level by its
+    // place, a custom profile by its name, which Add and Delete may move.
+    const int before = main.ItemIndex();
+    const std::string name = main.SelectedText();
     main.Clear();
-    proc_.FillProfileList(main);
+    proc_.FillProfileList(main);  // selects "Normal Quality"
+    const int keep =
+        before < kFirstCustomProfile ? before : FindItem(main, name, kFirstCustomProfile);
+    if (keep >= 0) main.SetItemIndex(keep);
 }
 
 void TOptionLogic::btnCancelClick() {
@@ -101,4 +130,5 @@ void TOptionLogic::btnCancelClick() {
         }
     }
     profiles.SetItemIndex(index);
+    if (index < 0) profiles.SetEditText(snapshotEditText_);
 }

@@ -18,6 +18,12 @@ struct TForms;
 // rebuilt at different moments, so only the name reliably pairs them.
 int ChosenCustomProfile(const TForms& forms);
 
+// Shows name as the chosen profile in the Options dialog's custom profile
+// list: its first item of that name is selected, the stored profiles being
+// read again when the list lacks it. When none is stored under that name,
+// nothing is selected and the edit text is emptied.
+void ShowChosenCustomProfile(TCustomProc& proc, const std::string& name);
+
 class TOptionLogic {
   public:
     explicit TOptionLogic(TCustomProc& proc);
@@ -31,9 +37,11 @@ class TOptionLogic {
     void btnAddClick();
     void btnSaveClick();
     void btnDelClick();
-    // OK: the main window's profile list is rebuilt and shows "Normal Quality".
+    // OK: the main window's profile list is rebuilt and goes on showing the
+    // profile chosen there, "Normal Quality" when that profile is gone.
     void btnApplyClick();
-    // Cancel and Esc: the nine selections of the snapshot come back.
+    // Cancel and Esc: the nine selections of the snapshot come back, and
+    // the profile list's edit text with them.
     void btnCancelClick();
 
   private:
@@ -44,4 +52,5 @@ class TOptionLogic {
     std::array<int, 8> snapshot_;
     int snapshotProfile_ = -1;
     std::string snapshotProfileName_;
+    std::string snapshotEditText_;
 };

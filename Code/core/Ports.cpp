@@ -52,7 +52,10 @@ class NullDesktop : public IDesktop {
 
 class NullShutdown : public IShutdown {
   public:
-    bool PowerOff() override { return false; }
+    bool PowerOff(std::string& reason) override {
+        reason = "no shutdown here";
+        return false;
+    }
 };
 
 class NullMemory : public IMemoryTrim {

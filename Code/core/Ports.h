@@ -68,6 +68,7 @@ struct TRunResult {
     bool Exited = false;   // ended by itself (ExitStatus valid)
     int ExitStatus = -1;   // its exit status when Exited
     int TermSignal = 0;    // the signal that ended it, when not Exited
+    int StartError = 0;    // when not Started: the system's error number, 0 when unknown
     bool Succeeded() const { return Started && Exited && ExitStatus == 0; }
 };
 
@@ -117,8 +118,9 @@ class IDesktop {
 class IShutdown {
   public:
     virtual ~IShutdown() = default;
-    // True when the request was accepted.
-    virtual bool PowerOff() = 0;
+    // True when the request was accepted; otherwise reason says why it was
+    // refused or could not be made.
+    virtual bool PowerOff(std::string& reason) = 0;
 };
 
 // Gives unused memory back to the system.

@@ -10,8 +10,8 @@
 namespace {
 
 // Attempts are 100 ms apart: a process still there after about 3 s of
-// requests is killed outright, and after about 10 s the stop gives up, so
-// a process that cannot be signalled cannot hold the program forever.
+// requests is killed outright, and after about 10 s in all the stop gives
+// up, so a process that cannot be ended cannot hold the program forever.
 constexpr int kStopPauseMs = 100;
 constexpr int kAttemptsBeforeKill = 30;
 constexpr int kAttemptsBeforeGivingUp = 100;
@@ -71,12 +71,14 @@ bool TCommonLib::SetPrivilege(int, const std::string&, bool) {
 }
 
 void TCommonLib::StopEncoder(const std::string& pathOrName) {
+    // One budget of attempts for both names: the path's name is normally the
+    // encoder's own, and a stop must not wait its bound out twice.
+    int attempts = 0;
     for (const std::string& name : {FileNamePart(pathOrName), std::string(kEncoderName)}) {
-        int attempts = 0;
         while (GetProcessIdByName(name) != 0) {
             if (attempts == kAttemptsBeforeGivingUp) {
                 AppFunc->WriteLog("Stop encoder error. ->" + name);
-                break;
+                return;
             }
             if (attempts < kAttemptsBeforeKill) {
                 KillProcessByName(name);

@@ -12,17 +12,19 @@ void TCommonLib::ClearMemory() {
     ports_.Pump->ProcessMessages();
 }
 
-void TCommonLib::ShutDownComputer() {
+bool TCommonLib::ShutDownComputer(std::string& reason) {
     EnableShutdownPrivilege();
-    // Whether the request was accepted changes nothing: the program ends anyway.
-    PowerOffComputer();
+    return PowerOffComputer(reason);
 }
 
 // Nothing to adjust: the shutdown request itself asks for the permission.
 void TCommonLib::EnableShutdownPrivilege() {}
 
-bool TCommonLib::PowerOffComputer() {
-    return ports_.Shutdown->PowerOff();
+bool TCommonLib::PowerOffComputer(std::string& reason) {
+    reason.clear();
+    if (ports_.Shutdown->PowerOff(reason)) return true;
+    if (reason.empty()) reason = "no reason was given";
+    return false;
 }
 
 void TCommonLib::OpenFolder(const std::string& folder) {

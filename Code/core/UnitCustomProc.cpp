@@ -111,10 +111,11 @@ void TCustomProc::ApplyProfile() {
     const int profile = forms_.FrmMainForm.cbbProfile.ItemIndex();
     if (profile > 4) {
         // A custom profile keeps the video lists' enabled state as it is.
-        // It is found by its name, not its place: the main window's list
-        // may be older than the dialog's.
-        options.cbbCustomProfile.SetItemIndex(ChosenCustomProfile(forms_));
-        ApplyCustomProfile();
+        // It is applied by its name, read from the file: the dialog's list
+        // may never have been filled, or be older or newer than this one.
+        const std::string name = forms_.FrmMainForm.cbbProfile.SelectedText();
+        ShowChosenCustomProfile(*this, name);
+        ApplyCustomRow(lib_.ReadConfigValue(kProfileFile, name));
         return;
     }
 
@@ -148,6 +149,10 @@ void TCustomProc::ApplyProfile() {
     std::string row = "none|none|none|none|none|none";
     if (profile >= 0 && static_cast<size_t>(profile) < rows.size()) {
         row = rows[static_cast<size_t>(profile)];
+        // A built-in level rules now: the dialog no longer shows a custom
+        // profile as chosen, as none is in effect.
+        options.cbbCustomProfile.SetItemIndex(-1);
+        options.cbbCustomProfile.SetEditText("");
     }
     SelectFields(options, TCommonLib::SplitText(row, '|'), kNoChange);
 }
@@ -161,6 +166,10 @@ void TCustomProc::GetCustomProfileRow(std::string& row) {
 void TCustomProc::ApplyCustomProfile() {
     std::string row;
     GetCustomProfileRow(row);
+    ApplyCustomRow(row);
+}
+
+void TCustomProc::ApplyCustomRow(const std::string& row) {
     if (row.empty()) return;
     // A stored row counts only whole; custom rows hold indexes, so an empty
     // field is the one that leaves its list alone.

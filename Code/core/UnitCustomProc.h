@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EncoderOutput.h"
 #include "Forms.h"
 #include "Unit_CommonLib.h"
 
@@ -65,11 +66,13 @@ class TCustomProc {
     // --- Profile application.
     void ApplyProfile();
     void GetCustomProfileRow(std::string& row);
+    // Applies the custom profile selected in the Options dialog.
     void ApplyCustomProfile();
+    // Applies a stored custom profile row; an empty row changes nothing.
+    void ApplyCustomRow(const std::string& row);
 
     // --- Custom profiles. Add and Save return false when they stored
-    // nothing (a refused name, or a cancelled prompt whose proposed name is
-    // taken).
+    // nothing (a refused name, or a cancelled prompt).
     bool AddCustomProfile();
     bool SaveCustomProfile();
     void DeleteCustomProfile();
@@ -110,6 +113,8 @@ class TCustomProc {
     // --- Batch.
     void ConvertFiles(TSourceList& list);
     void EncoderOutputProc(const std::string& chunk);
+    // The error lines of the current file's encoder run, fed by EncoderOutputProc.
+    TEncoderOutput EncoderOutput;
     // The progress window's logic, whose refresh EncoderOutputProc runs.
     TConvertingLogic* ConvertingLogic = nullptr;
     // Ends the running batch after its current file: CurIndex moves past the

@@ -134,9 +134,10 @@ class TCommonLib {
     // --- System actions.
     bool ShowMsg(const std::string& text, int kind);
     void ClearMemory();
-    void ShutDownComputer();
+    // True when the request was accepted; otherwise reason says why not.
+    bool ShutDownComputer(std::string& reason);
     void EnableShutdownPrivilege();
-    bool PowerOffComputer();
+    bool PowerOffComputer(std::string& reason);
     void OpenFolder(const std::string& folder);
 
   private:

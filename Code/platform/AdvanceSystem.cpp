@@ -156,6 +156,12 @@ class TChild {
     int termSignal_ = 0;
 };
 
+TRunResult NotStarted(int error) {
+    TRunResult result;
+    result.StartError = error;
+    return result;
+}
+
 // Sleeps in the kernel until output is waiting or the child has ended. With
 // no pidfd (an old kernel), the child's end is noticed within 100 ms.
 void WaitForOutputOrEnd(int pipeFd, int pidfd) {
@@ -176,7 +182,7 @@ TRunResult TAdvanceSystem::RunProcess(const std::string& program, const std::str
         lead = LeadingToken(line, program);
     } else {
         std::optional<TLeadingProgram> found = FindLeadingProgram(line, programFolder_);
-        if (!found) return {};
+        if (!found) return NotStarted(ENOENT);
         lead = std::move(*found);
     }
     std::vector<std::string> args = SplitArguments(line.substr(lead.Rest));
@@ -190,13 +196,13 @@ TRunResult TAdvanceSystem::RunProcess(const std::string& program, const std::str
     // The program keeps B's write end too, so the pipe never reports a
     // hang-up that would wake the wait below over and over.
     TFd aRead, aWrite, bRead, bWrite;
-    if (!MakePipe(aRead, aWrite) || !MakePipe(bRead, bWrite)) return {};
+    if (!MakePipe(aRead, aWrite) || !MakePipe(bRead, bWrite)) return NotStarted(errno);
     for (TFd* fd : {&aRead, &aWrite, &bRead, &bWrite}) {
-        if (!LiftAboveStandard(*fd)) return {};
+        if (!LiftAboveStandard(*fd)) return NotStarted(errno);
     }
     // Only the program's own end may be non-blocking: no read here can wait.
     const int flags = fcntl(bRead.Get(), F_GETFL);
-    if (flags < 0 || fcntl(bRead.Get(), F_SETFL, flags | O_NONBLOCK) != 0) return {};
+    if (flags < 0 || fcntl(bRead.Get(), F_SETFL, flags | O_NONBLOCK) != 0) return NotStarted(errno);
 
     TSpawnSetup setup;
     if (!programFolder_.empty()) {
@@ -217,10 +223,9 @@ TRunResult TAdvanceSystem::RunProcess(const std::string& program, const std::str
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    if (posix_spawn(&pid, lead.File.c_str(), &setup.actions, &setup.attr, argv.data(), environ) !=
-        0) {
-        return {};
-    }
+    const int spawnError =
+        posix_spawn(&pid, lead.File.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+    if (spawnError != 0) return NotStarted(spawnError);
 
     TChild child(pid);
     TRunResult result;

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "ConvertingLogic.h"
 #include "FuncObjects.h"
 #include "QtPorts.h"
 #include "TestSupport.h"
 #include "Unit_Convert.h"
+#include "Unit_Option.h"
 
 namespace {
 
@@ -294,6 +296,37 @@ class MainFormTest : public QObject {
         QVERIFY(f.Messages.Calls.empty());
     }
 
+    // A custom profile chosen in the main window applies at once, though
+    // the Options dialog was never shown, and the dialog shows it chosen;
+    // a level chosen afterwards takes its place in both windows.
+    void customProfileChosenInTheMainWindowIsWhatTheDialogShows() {
+        TMainWindowFixture f("\r\n[A]\r\nA=0|0|0|0|0|0\r\n\r\n[Small]\r\nSmall=2|1|0|0|0|0\r\n");
+        QVERIFY(f.Show());
+        TFrmMainForm& form = *f.Form;
+        auto* dialog = new TfrmOption(f.Forms, form.Proc(), f.Ports, &form);
+        form.SetOptionForm(dialog);
+        const TOptionFormModel& o = f.Forms.frmOption;
+
+        ChooseWithMouse(form.cbbProfile, 6);
+        QCOMPARE(form.cbbProfile->currentText(), QString("Small"));
+        QCOMPARE(o.cbbVideoSize.SelectedText(), std::string("368x208"));
+        QCOMPARE(o.cbbFramerate.SelectedText(), std::string("15"));
+        QCOMPARE(o.cbbAudioChannels.SelectedText(), std::string("1 channel, Mono"));
+
+        form.btnOptions->click();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->cbbCustomProfile->currentIndex(), 1);
+        QCOMPARE(dialog->cbbCustomProfile->currentText(), QString("Small"));
+        QCOMPARE(dialog->cbbVideoSize->currentText(), QString("368x208"));
+
+        ChooseWithMouse(form.cbbProfile, 4);  // Superb Quality, the dialog still open
+        QCOMPARE(dialog->cbbCustomProfile->currentIndex(), -1);
+        QCOMPARE(dialog->cbbCustomProfile->currentText(), QString());
+        QCOMPARE(dialog->cbbVideoSize->currentText(), QString("320x240"));
+        QCOMPARE(dialog->cbbFramerate->currentText(), QString("30"));
+        QCOMPARE(f.Messages.Count("ShowError"), 0);
+    }
+
     void convertWithEmptyListWarnsOnce() {
         TMainWindowFixture f;
         QVERIFY(f.Show());
@@ -374,6 +407,48 @@ class MainFormTest : public QObject {
         QCOMPARE(f.Closed, 1);
         QCOMPARE(f.Player.Calls, (std::vector<std::string>{"Stop", "Close"}));
         QCOMPARE(f.Messages.Count("ShowError"), 0);
+    }
+
+    // Stop gives the main window back while the batch still winds down
+    // (the encoder's end, the pause after it): meanwhile Convert and the
+    // close box are visibly disabled, not silently deaf; then both work.
+    void stopKeepsConvertAndCloseDisabledUntilTheBatchHasWoundDown() {
+        TMainWindowFixture f;
+        QVERIFY(f.Show());
+        TFrmMainForm& form = *f.Form;
+        f.Forms.FrmMainForm.edtOutputFolder.SetText(f.Folder.Path() + "out");
+        f.Forms.FrmMainForm.chkShowOutputDirectory.SetChecked(false);
+        for (const char* name : {"a.avi", "b.avi"})
+            f.Forms.FrmMainForm.dxTreeSourceFileInfo.Append({"True", f.Folder.Path() + name, "1 KB",
+                                                             "00:00:10", "00:00:00", "00:00:10",
+                                                             "00:00:10"});
+        form.Proc().Pauses = {0, 0, 0};
+        TConvertingLogic progress(form.Proc());
+        bool contents = false, convert = true, closeBox = true;
+        f.Runner.WhileRunning = [&] {
+            progress.btnStop1Click();
+            contents = form.Contents()->isEnabled();
+            convert = form.btnConvert->isEnabled();
+            closeBox = form.btnWindowClose->isEnabled();
+            QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+            QTest::mouseClick(form.btnWindowClose, Qt::LeftButton);
+        };
+
+        QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+        QCOMPARE(f.Messages.Count("AskYesNo"), 1);
+        QVERIFY(contents);
+        QVERIFY(!convert);
+        QVERIFY(!closeBox);
+        QCOMPARE(f.Runner.Runs, 1);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.btnConvert->isEnabled());
+        QVERIFY(form.btnWindowClose->isEnabled());
+
+        f.Runner.WhileRunning = nullptr;
+        QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+        QCOMPARE(f.Runner.Runs, 3);
+        QTest::mouseClick(form.btnWindowClose, Qt::LeftButton);
+        QCOMPARE(f.Closed, 1);
     }
 
     // The toolbar uses what the splash read from libAssets.so.

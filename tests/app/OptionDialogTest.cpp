@@ -272,23 +272,23 @@ class OptionDialogTest : public QObject {
         QComboBox* profiles = d.cbbCustomProfile;
 
         f.Messages.Answers = {std::nullopt, std::string("Mine"), std::string("Mine")};
-        QTest::mouseClick(d.btnAdd, Qt::LeftButton);  // cancelled: stored as proposed
-        QCOMPARE(f.Items(), QStringList{"UserProfileInfo1"});
-        QCOMPARE(profiles->currentIndex(), 0);
-        QCOMPARE(profiles->lineEdit()->text(), QString("UserProfileInfo1"));
-        QCOMPARE(f.ProfileFile(),
-                 std::string("\r\n[UserProfileInfo1]\r\nUserProfileInfo1=1|4|2|5|1|2\r\n"));
+        QTest::mouseClick(d.btnAdd, Qt::LeftButton);  // cancelled: nothing stored
+        QVERIFY(f.Items().isEmpty());
+        QCOMPARE(profiles->currentIndex(), -1);
+        QCOMPARE(f.ProfileFile(), std::string());
 
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);
+        QCOMPARE(f.ProfileFile(), std::string("\r\n[Mine]\r\nMine=1|4|2|5|1|2\r\n"));
+        QCOMPARE(profiles->currentIndex(), 0);
+        QCOMPARE(profiles->lineEdit()->text(), QString("Mine"));
         ChooseWithKeyboard(d.cbbFramerate, 0);
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);  // the same name again: replaced
-        QCOMPARE(f.Items(), (QStringList{"UserProfileInfo1", "Mine"}));
+        QCOMPARE(f.Items(), QStringList{"Mine"});
         QCOMPARE(f.Lib->ReadConfigValue("UserProfileInfo.ini", "Mine"), f.Row());
 
-        TypeInto(profiles, "UserProfileInfo1");
-        QTest::mouseClick(d.btnDel, Qt::LeftButton);
         f.Messages.Answers = {std::nullopt};
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);
+        QCOMPARE(f.Items(), QStringList{"Mine"});
         QCOMPARE(f.Messages.Proposed,
                  (std::vector<std::string>{"UserProfileInfo1", "UserProfileInfo2",
                                            "UserProfileInfo3", "UserProfileInfo4"}));
@@ -296,10 +296,10 @@ class OptionDialogTest : public QObject {
 
         TypeInto(profiles, "Typed");
         QTest::mouseClick(d.btnSave, Qt::LeftButton);
-        QCOMPARE(f.Items(), (QStringList{"Mine", "UserProfileInfo4", "Typed"}));
-        QCOMPARE(profiles->currentIndex(), 2);
+        QCOMPARE(f.Items(), (QStringList{"Mine", "Typed"}));
+        QCOMPARE(profiles->currentIndex(), 1);
 
-        for (const char* name : {"Mine", "UserProfileInfo4", "Typed"}) {
+        for (const char* name : {"Mine", "Typed"}) {
             TypeInto(profiles, name);
             QTest::mouseClick(d.btnDel, Qt::LeftButton);
         }
@@ -348,7 +348,7 @@ class OptionDialogTest : public QObject {
         const QString changed[] = {d.cbbFramerate->currentText(), d.cbbVideoSize->currentText(),
                                    d.cbbAudioVolumeGain->currentText()};
         QVERIFY(changed[0] != frameRate && changed[1] != size && changed[2] != volume);
-        f.Messages.Answers = {std::nullopt};
+        f.Messages.Answers = {std::string("Mine")};
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);
 
         if (how == "cancel")
@@ -365,7 +365,7 @@ class OptionDialogTest : public QObject {
                                     restores ? volume : changed[2]};
         for (int i = 0; i < 3; ++i) QCOMPARE(now[i], expected[i]);
         // Add was written to disk; only OK shows it in the main window.
-        QCOMPARE(f.Items(), QStringList{"UserProfileInfo1"});
+        QCOMPARE(f.Items(), QStringList{"Mine"});
         QCOMPARE(f.MainItems().size(), 5);
     }
 
@@ -407,8 +407,9 @@ class OptionDialogTest : public QObject {
         QVERIFY(!d.isVisible());
         QCOMPARE(f.MainItems().size(), 6);
         QCOMPARE(f.MainItems().last(), QString("Mine"));
-        QCOMPARE(f.Forms.FrmMainForm.cbbProfile.SelectedText(), std::string("Normal Quality"));
-        QCOMPARE(f.Row(), row);  // OK applies nothing
+        // The main window goes on showing its choice; OK applies nothing.
+        QCOMPARE(f.Forms.FrmMainForm.cbbProfile.SelectedText(), std::string("Low Quality"));
+        QCOMPARE(f.Row(), row);
     }
 
     // A non-numeric field reaches the error report; the fields before it

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "EngineTestKit.h"
 #include "Errors.h"
 
@@ -85,6 +87,7 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
     second.result = {true, true, 0, 0};
     runner.scripts = {TScriptedRun{}, second, TScriptedRun{}};
     int stage = 0;
+    bool idleWhileWindingDown = true;
     pump.onPump = [&] {
         if (stage == 0 && runner.lines.size() == 2 && EncoderListed(*this)) {
             stage = -1;  // StopEncoder lets messages through as well
@@ -92,8 +95,10 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
             stage = 1;
         } else if (stage == 1 && !EncoderListed(*this)) {
             // While the stopped batch still waits: files are added, and
-            // Convert is pressed on the main window that Stop gave back.
+            // Convert is pressed on the main window that Stop gave back,
+            // which shows Convert disabled until the batch has wound down.
             stage = 2;
+            idleWhileWindingDown = forms.FrmMainForm.BatchIdle.Checked();
             AddRow("/clips/6.avi");
             AddRow("/clips/7.avi");
             Convert(*this);
@@ -102,6 +107,8 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
     Convert(*this);
 
     EXPECT_EQ(stage, 2);
+    EXPECT_FALSE(idleWhileWindingDown);
+    EXPECT_TRUE(forms.FrmMainForm.BatchIdle.Checked());
     EXPECT_EQ(runner.lines.size(), 2u);
     EXPECT_EQ(LogWith("parameter: ").size(), 2u);
     EXPECT_FALSE(EncoderListed(*this));
@@ -141,19 +148,47 @@ TEST_F(Batch, AStopThatCannotEndTheEncoderStillEndsTheBatch) {
         if (!runner.lines.empty() && !proc->BatchStopped()) logic->btnStop1Click();
     };
     Convert(*this);
-    // The stop gave up on it; the batch does not wait for it in turn.
+    // One Stop gives up after about 10 s in all; the batch does not wait
+    // for the encoder in turn.
     EXPECT_TRUE(EncoderListed(*this));
+    const auto stopPauses = std::count(journal.begin(), journal.end(), "sleep 100");
+    EXPECT_GE(stopPauses * 100, 9000);
+    EXPECT_LE(stopPauses * 100, 11000);
     const Journal afterRun(std::find(journal.begin(), journal.end(), "sleep 11"), journal.end());
     EXPECT_EQ(std::count(afterRun.begin(), afterRun.end(), "sleep 3"), 0);
     EXPECT_EQ(journal.back(), "main on");
     EXPECT_FALSE(proc->BatchRunning());
 }
 
+// With "Shutdown computer when job is finished." an accepted shutdown ends
+// the program with the failures in the log only; a refused one leaves the
+// program running, with the usual warning and one that says why.
 TEST(BatchFailures, AreLoggedAndNamedInOneWarningUnlessTheComputerShutsDown) {
-    for (const bool shutdown : {false, true}) {
-        SCOPED_TRACE(shutdown ? "shutdown" : "no shutdown");
+    const std::string failures = std::string(kFailedHeader) +
+                                 "\n/clips/not started.avi\nkodra could not be started"
+                                 "\n/clips/refused.avi\nkodra ended with exit status 1";
+    const struct {
+        const char* name;
+        bool shutdown, accepted;
+        std::vector<std::string> events;
+        std::vector<std::string> shutdownLog;
+    } cases[] = {
+        {"no shutdown", false, false, {failures, "hide", "main on"}, {}},
+        {"shutdown accepted", true, true, {"power off", "end program"}, {}},
+        {"shutdown refused",
+         true,
+         false,
+         {"power off", failures,
+          "msg 1 The computer could not be shut down.\nInteractive authentication required.",
+          "hide", "main on"},
+         {"Shutdown error. ->Interactive authentication required."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TEngineWorld w;
-        w.forms.FrmMainForm.chkShutdown.SetChecked(shutdown);
+        w.shutdown.accepted = c.accepted;
+        w.shutdown.reason = "Interactive authentication required.";
+        w.forms.FrmMainForm.chkShutdown.SetChecked(c.shutdown);
         w.AddRow("/clips/not started.avi");
         w.AddRow("/clips/ok.avi");
         w.AddRow("/clips/refused.avi");
@@ -164,15 +199,90 @@ TEST(BatchFailures, AreLoggedAndNamedInOneWarningUnlessTheComputerShutsDown) {
         Convert(w);
 
         EXPECT_EQ(w.LogWith("Convert error. ->"),
-                  (std::vector<std::string>{"Convert error. ->/clips/not started.avi",
-                                            "Convert error. ->/clips/refused.avi"}));
-        const Journal expected = shutdown
-                                     ? Journal{"open " + w.outDir + "/", "power off", "end program"}
-                                     : Journal{"open " + w.outDir + "/",
-                                               std::string(kFailedHeader) +
-                                                   "\n/clips/not started.avi\n/clips/refused.avi",
-                                               "hide", "main on"};
+                  (std::vector<std::string>{
+                      "Convert error. ->/clips/not started.avi ->kodra could not be started",
+                      "Convert error. ->/clips/refused.avi ->kodra ended with exit status 1"}));
+        EXPECT_EQ(w.LogWith("Shutdown error."), c.shutdownLog);
+        Journal expected{"open " + w.outDir + "/"};
+        expected.insert(expected.end(), c.events.begin(), c.events.end());
         EXPECT_EQ(w.Events({"open", "msg", "hide", "main on", "power", "end"}), expected);
+    }
+}
+
+// Each failed file is named with its reason: the encoder's last error line,
+// or what the run itself tells when the encoder wrote none.
+TEST(BatchFailures, EachFailedFileCarriesItsReason) {
+    const TRunResult failed{true, true, 1, 0};
+    const struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        TRunResult result;
+        const char* reason;  // nullptr: no failure
+    } cases[] = {
+        {"the error line after progress lines",
+         {"size= 1kB time=1.00 bitrate= 1\r",
+          "size= 2kB time=2.00 bitrate= 1\rkodra: ffmpeg not found on PATH (install the ffmpeg "
+          "package)\n"},
+         failed,
+         "kodra: ffmpeg not found on PATH (install the ffmpeg package)"},
+        {"the last of two error lines",
+         {"kodra: first\n", "kodra: cannot write the output \"/o/a.mp4\": No space left\n"},
+         failed,
+         "kodra: cannot write the output \"/o/a.mp4\": No space left"},
+        {"an error line cut across chunks",
+         {"kodra: cannot read \"/v/a", "=b.avi\": Invalid data found when processing input\n"},
+         failed,
+         "kodra: cannot read \"/v/a=b.avi\": Invalid data found when processing input"},
+        {"an error line without its line end",
+         {"kodra: stopped short"},
+         failed,
+         "kodra: stopped short"},
+        {"other text is no error line",
+         {"Error: kodra: no\n", "frame= 1 kodra: x\r"},
+         failed,
+         "kodra ended with exit status 1"},
+        {"no error line, another status",
+         {},
+         TRunResult{true, true, 3, 0},
+         "kodra ended with exit status 3"},
+        {"ended by a signal the user did not send",
+         {"kodra: too late?"},
+         TRunResult{true, false, -1, 9},
+         "kodra: too late?"},
+        {"ended by a signal, nothing said",
+         {},
+         TRunResult{true, false, -1, 9},
+         "kodra was ended by signal 9"},
+        {"not started, the system says why",
+         {},
+         TRunResult{false, false, -1, 0, ENOENT},
+         "kodra could not be started: No such file or directory"},
+        {"not started, no reason known", {}, TRunResult{}, "kodra could not be started"},
+        {"an error line but success",
+         {"kodra: thumbnail: x\n"},
+         TRunResult{true, true, 0, 0},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEngineWorld w;
+        w.AddRow("/clips/a=1.avi");
+        w.AddRow("/clips/ok.avi");
+        TScriptedRun run;
+        run.chunks = c.chunks;
+        run.result = c.result;
+        w.runner.scripts = {run, TScriptedRun{}};
+        Convert(w);
+        if (!c.reason) {
+            EXPECT_TRUE(w.LogWith("Convert error.").empty());
+            EXPECT_TRUE(w.Events({"msg"}).empty());
+            continue;
+        }
+        EXPECT_EQ(
+            w.LogWith("Convert error."),
+            std::vector<std::string>{"Convert error. ->/clips/a=1.avi ->" + std::string(c.reason)});
+        EXPECT_EQ(w.Events({"msg"}),
+                  Journal{std::string(kFailedHeader) + "\n/clips/a=1.avi\n" + c.reason});
     }
 }
 
@@ -183,7 +293,9 @@ TEST(BatchFailures, EveryRowFailsWhenTheEncoderCannotBeStarted) {
     w.runner.scripts = {TScriptedRun{{}, TRunResult{}, 0}, TScriptedRun{{}, TRunResult{}, 0}};
     Convert(w);
     EXPECT_EQ(w.Events({"msg"}),
-              (Journal{std::string(kFailedHeader) + "\n/clips/a.avi\n/clips/b.avi"}));
+              (Journal{std::string(kFailedHeader) +
+                       "\n/clips/a.avi\nkodra could not be started\n/clips/b.avi\nkodra could "
+                       "not be started"}));
     // Each file still costs its two pauses.
     EXPECT_EQ(std::count(w.journal.begin(), w.journal.end(), "sleep 7"), 2);
     EXPECT_EQ(std::count(w.journal.begin(), w.journal.end(), "sleep 11"), 2);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ArgumentRules.h"
 #include "EngineTestKit.h"
 #include "Errors.h"
+#include "OptionLogic.h"
 
 namespace fs = std::filesystem;
 using engine_test::EngineFixture;
@@ -146,20 +149,97 @@ TEST_F(CommandLine, AnUnreadableTimeTextIsAnError) {
     EXPECT_THROW(proc->BuildParameters("/clips/party.avi"), EConvertError);
 }
 
-TEST_F(CommandLine, ASelectedCustomProfileIsAppliedAgainBeforeTheListsAreRead) {
-    std::ofstream(appDir + "Config/UserProfileInfo.ini", std::ios::binary)
-        << "[Mine]\r\nMine=2|6|4|8|0|3\r\n";
-    forms.frmOption.cbbCustomProfile.ReplaceItems({"Mine"});
-    forms.frmOption.cbbCustomProfile.SetItemIndex(0);
-    // Changed by hand after the profile was chosen; the batch sets them back.
-    forms.frmOption.cbbVideoSize.SetItemIndex(0);
-    forms.frmOption.cbbAudioBitrate.SetItemIndex(0);
-    AddRow("/clips/party.avi");
-    EXPECT_EQ(proc->BuildParameters("/clips/party.avi"),
-              Line("/clips/party.avi",
-                   "-vcodec mpeg4 -acodec aac -b 1500 -s 368x208 -r 30 -aspect 4:3 -ab 224 -vol "
-                   "200 -ac 1 -ar 48000 -ss 00:00:00 -t 120",
-                   "party.mp4"));
+// Settings shown are settings used: whatever the user chose last, and in
+// whichever window, the line is built from the six selections as they stand,
+// and building it changes none of them.
+TEST(CommandLineSettings, AreTheOnesTheOptionsDialogShows) {
+    using Row =
+        std::array<int, 6>;  // size, frame rate, video bitrate, audio bitrate, channels, sample
+    const Row small{2, 1, 0, 0, 0, 0};  // 368x208, 15 fps, mono
+    const Row superb{1, 6, 4, 8, 1, 3};
+    const Row normal{1, 4, 2, 5, 1, 2};
+    const auto showDialog = [](TEngineWorld&, TOptionLogic& o) { o.FormShow(); };
+    const auto chooseSmallInDialog = [](TEngineWorld& w, TOptionLogic& o) {
+        o.FormShow();
+        w.forms.frmOption.cbbCustomProfile.SetItemIndex(0);
+        o.cbbCustomProfileChange();
+    };
+    const auto chooseQuality = [](int quality) {
+        return [quality](TEngineWorld& w, TOptionLogic&) {
+            w.forms.FrmMainForm.cbbProfile.SetItemIndex(quality);
+            w.proc->ApplyProfile();
+        };
+    };
+    const auto chooseType = [](int type) {
+        return [type](TEngineWorld& w, TOptionLogic&) {
+            w.forms.FrmMainForm.cbbOutputFiletype.SetItemIndex(type);
+            w.proc->ApplyProfile();
+        };
+    };
+    // The main window lists the stored profiles after the five levels.
+    const auto chooseSmallInMainWindow = [](TEngineWorld& w, TOptionLogic&) {
+        TSettingsList& profiles = w.forms.FrmMainForm.cbbProfile;
+        profiles.Clear();
+        w.proc->FillProfileList(profiles);
+        profiles.SetItemIndex(5);
+        w.proc->ApplyProfile();
+    };
+    const auto frameRateByHand = [](TEngineWorld& w, TOptionLogic&) {
+        w.forms.frmOption.cbbFramerate.SetItemIndex(4);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::function<void(TEngineWorld&, TOptionLogic&)>> steps;
+        Row shown;
+        const char* dialogProfile;  // what the dialog's profile list shows when opened
+    } cases[] = {
+        {"a custom profile picked in the dialog", {chooseSmallInDialog}, small, "Small"},
+        {"then a built-in quality in the main window",
+         {chooseSmallInDialog, chooseQuality(4)},
+         superb,
+         ""},
+        {"then an output type", {chooseSmallInDialog, chooseType(3), chooseType(0)}, normal, ""},
+        {"then a change by hand",
+         {chooseSmallInDialog, frameRateByHand},
+         {2, 4, 0, 0, 0, 0},
+         "Small"},
+        {"a custom profile chosen in the main window, the dialog never shown",
+         {chooseSmallInMainWindow},
+         small,
+         "Small"},
+        {"then a change by hand",
+         {chooseSmallInMainWindow, frameRateByHand},
+         {2, 4, 0, 0, 0, 0},
+         "Small"},
+        {"then the dialog shown and closed", {chooseSmallInMainWindow, showDialog}, small, "Small"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEngineWorld w;
+        std::ofstream(w.appDir + "Config/UserProfileInfo.ini", std::ios::binary)
+            << "\r\n[Small]\r\nSmall=2|1|0|0|0|0\r\n";
+        TOptionLogic dialog(*w.proc);
+        for (const auto& step : c.steps) step(w, dialog);
+        TOptionFormModel& o = w.forms.frmOption;
+        const auto shown = [&o] {
+            return Row{o.cbbVideoSize.ItemIndex(),     o.cbbFramerate.ItemIndex(),
+                       o.cbbVideoBitrate.ItemIndex(),  o.cbbAudioBitrate.ItemIndex(),
+                       o.cbbAudioChannels.ItemIndex(), o.cbbAudioSample.ItemIndex()};
+        };
+        EXPECT_EQ(shown(), c.shown);
+
+        w.AddRow("/clips/party.avi");
+        const std::string line = w.proc->BuildParameters("/clips/party.avi");
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_NE(line.find(" -s " + o.cbbVideoSize.SelectedText() + " -r " +
+                            o.cbbFramerate.SelectedText() + " "),
+                  std::string::npos)
+            << line;
+
+        dialog.FormShow();
+        EXPECT_EQ(o.cbbCustomProfile.EditText(), c.dialogProfile);
+        EXPECT_EQ(o.cbbCustomProfile.ItemIndex(), *c.dialogProfile ? 0 : -1);
+    }
 }
 
 // The runner splits the line by the quoting rules; whatever a path holds,

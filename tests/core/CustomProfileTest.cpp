@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -163,8 +164,7 @@ TEST_F(CustomProfile, FirstAddStoresTheStartupSettingsUnderTheProposedName) {
 
 TEST_F(CustomProfile, ProposalsCountAdditionsNotStoredProfiles) {
     Add("Mine");
-    Add(std::nullopt);  // a cancelled prompt stores under the proposed name
-    Delete("UserProfileInfo2");
+    Add(std::nullopt);  // a cancelled prompt stores nothing, but it counted
     Add("Other");
 
     EXPECT_EQ(Proposals(), (std::vector<std::string>{"UserProfileInfo1", "UserProfileInfo2",
@@ -173,23 +173,24 @@ TEST_F(CustomProfile, ProposalsCountAdditionsNotStoredProfiles) {
     EXPECT_EQ(ReadAll(CountFile()), "\r\n[count]\r\ncount=3\r\n");
 }
 
-TEST_F(CustomProfile, CancelledPromptNeverReplacesAStoredProfile) {
-    // Sections are found whatever the letter case, so both spellings are taken.
-    for (const char* stored : {"UserProfileInfo1", "USERPROFILEINFO1"}) {
+// A user who cancels expects nothing stored: neither a new profile under
+// the proposed name nor a stored one replaced. Only the counter moves on.
+TEST_F(CustomProfile, CancelledPromptStoresNothing) {
+    for (const char* stored : {"", "UserProfileInfo1", "USERPROFILEINFO1", "Other"}) {
         SCOPED_TRACE(stored);
         fs::remove(CountFile());
         const std::string kept =
-            "\r\n[" + std::string(stored) + "]\r\n" + stored + "=0|0|0|0|0|0\r\n";
+            *stored ? "\r\n[" + std::string(stored) + "]\r\n" + stored + "=0|0|0|0|0|0\r\n" : "";
         WriteAll(ProfileFile(), kept);
         logic->FormShow();
-        Pick(0);
+        if (*stored) Pick(0);
         Options().cbbFramerate.SetItemIndex(3);
 
         Add(std::nullopt);
 
         EXPECT_EQ(ReadAll(ProfileFile()), kept);
         EXPECT_EQ(ReadAll(CountFile()), "\r\n[count]\r\ncount=1\r\n");
-        EXPECT_EQ(Profiles().ItemIndex(), 0);
+        EXPECT_EQ(Profiles().ItemIndex(), *stored ? 0 : -1);
     }
 }
 
@@ -394,6 +395,25 @@ TEST_F(CustomProfile, CancelRestoresTheSelectionsOfTheShow) {
     EXPECT_EQ(Profiles().ItemIndex(), -1);
 }
 
+// Cancel undoes a profile picked in the dialog: the settings come back, and
+// so does the empty profile field, which must not name a profile no longer
+// in effect; a typed text comes back as it was.
+TEST_F(CustomProfile, CancelAfterAPickShowsTheProfileFieldAsItWas) {
+    WriteAll(ProfileFile(), "\r\n[A]\r\nA=0|0|0|0|0|0\r\n");
+    for (const char* typed : {"", "Draft"}) {
+        SCOPED_TRACE(typed);
+        Profiles().UserTyped(typed);
+        logic->FormShow();
+        const std::string row = CurrentRow();
+        Pick(0);
+        ASSERT_EQ(CurrentRow(), "0|0|0|0|0|0");
+        logic->btnCancelClick();
+        EXPECT_EQ(CurrentRow(), row);
+        EXPECT_EQ(Profiles().ItemIndex(), -1);
+        EXPECT_EQ(Profiles().EditText(), typed);
+    }
+}
+
 TEST_F(CustomProfile, OkRebuildsTheMainProfileListAndCancelDoesNot) {
     TSettingsList& mainList = forms.FrmMainForm.cbbProfile;
     logic->FormShow();
@@ -409,8 +429,59 @@ TEST_F(CustomProfile, OkRebuildsTheMainProfileListAndCancelDoesNot) {
 
     EXPECT_EQ(mainList.Count(), 6);
     EXPECT_EQ(mainList.Item(5), "Mine");
-    EXPECT_EQ(mainList.SelectedText(), "Normal Quality");
     EXPECT_EQ(CurrentRow(), row);  // OK applies no profile
+}
+
+// After OK rebuilds the main window's list, it goes on showing the profile
+// chosen there, whose settings are the ones in the lists.
+TEST_F(CustomProfile, OkKeepsTheMainWindowShowingItsChoice) {
+    WriteAll(ProfileFile(), "\r\n[A]\r\nA=0|0|0|0|0|0\r\n\r\n[B]\r\nB=2|3|3|3|1|0\r\n");
+    TSettingsList& mainList = forms.FrmMainForm.cbbProfile;
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+        const char* shown;
+    } cases[] = {
+        {"a level chosen in the main window",
+         [&] {
+             mainList.SetItemIndex(0);
+             proc->ApplyProfile();
+         },
+         "Low Quality"},
+        {"a level after a profile picked in the dialog",
+         [&] {
+             Pick(1);
+             mainList.SetItemIndex(4);
+             proc->ApplyProfile();
+         },
+         "Superb Quality"},
+        {"a profile that moved up",
+         [&] {
+             mainList.SetItemIndex(6);
+             proc->ApplyProfile();
+             Delete("A");
+         },
+         "B"},
+        {"a profile deleted in the dialog",
+         [&] {
+             mainList.SetItemIndex(5);
+             proc->ApplyProfile();
+             Delete("A");
+         },
+         "Normal Quality"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(ProfileFile(), "\r\n[A]\r\nA=0|0|0|0|0|0\r\n\r\n[B]\r\nB=2|3|3|3|1|0\r\n");
+        mainList.Clear();
+        proc->FillProfileList(mainList);
+        logic->FormShow();
+        c.choose();
+        const std::string row = CurrentRow();
+        logic->btnApplyClick();
+        EXPECT_EQ(mainList.SelectedText(), c.shown);
+        EXPECT_EQ(CurrentRow(), row);
+    }
 }
 
 TEST_F(CustomProfile, HandEditedFileIsListedAndAppliedByTheRules) {

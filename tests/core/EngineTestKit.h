@@ -110,10 +110,13 @@ class FakeDesktop : public IDesktop {
 class FakeShutdown : public IShutdown {
   public:
     explicit FakeShutdown(Journal& journal) : journal_(journal) {}
-    bool PowerOff() override {
+    bool PowerOff(std::string& refusal) override {
         journal_.push_back("power off");
-        return true;
+        if (!accepted) refusal = reason;
+        return accepted;
     }
+    bool accepted = true;
+    std::string reason;
 
   private:
     Journal& journal_;

@@ -216,6 +216,43 @@ TEST_F(FuncObjectsFolder, LogCreatesTheFileOnTheFirstEntry) {
     EXPECT_EQ(text.substr(text.size() - 8), "|first\r\n");
 }
 
+// A file name may hold any byte but "/" and NUL: a line break in one must
+// not forge a log entry, and the escaped text must still say exactly what
+// the message held.
+TEST_F(FuncObjectsFolder, LogEntryIsOneLineWhateverTheMessageHolds) {
+    const struct {
+        const char* name;
+        std::string message;
+        std::string written;
+    } cases[] = {
+        {"line feed", "parameter: a\nCastemir Soft forged|x",
+         "parameter: a\\nCastemir Soft forged|x"},
+        {"carriage return and tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"other control bytes", std::string("a\x01") + '\0' + "\x1b\x7f", "a\\x01\\x00\\x1B\\x7F"},
+        {"UTF-8 stays", "Vid\xc3\xa9o \xe2\x80\x94 1", "Vid\xc3\xa9o \xe2\x80\x94 1"},
+        {"a plain backslash stays", "a\\b\\ c\\", "a\\b\\ c\\"},
+        {"a backslash that would read as an escape is doubled", "C:\\new\\x1\\\\",
+         "C:\\\\new\\\\x1\\\\\\"},
+        {"a backslash before a control character", "a\\\n", "a\\\\\\n"},
+    };
+    TAppFunc::SetAppPath(dir_);
+    for (const auto& c : cases) AppFunc->WriteLog(c.message);
+
+    const std::string text = ReadFile(dir_ + "log.txt");
+    std::vector<std::string> written;
+    size_t start = 0;
+    for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        const std::string line = text.substr(start, end - start);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        written.push_back(line.substr(line.find('|') + 1));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, text.size());
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(written[i], cases[i].written) << cases[i].name;
+}
+
 TEST_F(FuncObjectsFolder, LogThatCannotBeWrittenReportsOneLineAndCarriesOn) {
     Touch("plainfile");
     // A folder under a regular file fails for root as well.

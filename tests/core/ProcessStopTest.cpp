@@ -146,12 +146,14 @@ TEST_F(StopEncoderTest, EncoderDeafToTermIsKilledAfterAboutThreeSeconds) {
     EXPECT_EQ(LogCount("Stop encoder error. ->kodra"), 0);
 }
 
-TEST_F(StopEncoderTest, UnstoppableEncoderIsGivenUpAfterBoundedAttempts) {
+TEST_F(StopEncoderTest, UnstoppableEncoderIsGivenUpAfterAboutTenSecondsInAll) {
     Add(40, "kodra", Reaction::NeverEnds);
-    lib_.StopEncoder("kodra");  // returns: that alone shows the bound
-    EXPECT_GE(pump_.slept, 2 * 9000);
-    EXPECT_LE(pump_.slept, 2 * 11000);
-    EXPECT_EQ(LogCount("Stop encoder error. ->kodra"), 2);
+    // The path's name and the encoder's name are the same here: the two
+    // lookups share one bound rather than waiting it out twice.
+    lib_.StopEncoder("/opt/orvanel/kodra");
+    EXPECT_GE(pump_.slept, 9000);
+    EXPECT_LE(pump_.slept, 11000);
+    EXPECT_EQ(LogCount("Stop encoder error. ->kodra"), 1);
     EXPECT_GT(LogCount("Terminate process error."), 0);
     EXPECT_NE(std::find(table_.signals.begin(), table_.signals.end(), "kill 40"),
               table_.signals.end());

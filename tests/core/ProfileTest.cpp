@@ -173,8 +173,8 @@ TEST_F(ProfileApply, NothingSelectedChangesNothing) {
 }
 
 TEST_F(ProfileApply, CustomProfileChosenInTheMainListIsApplied) {
+    // The Options dialog was never shown: its list is still empty.
     WriteProfiles("\r\n[Mine]\r\nMine=0|0|0|0|0|0\r\n\r\n[Other]\r\nOther=2|6|4|8|0|3\r\n");
-    forms_.frmOption.cbbCustomProfile.ReplaceItems({"Mine", "Other"});
     Choose(1, 0);  // a sound type: the video lists are disabled
     ParkUntouchables();
     forms_.FrmMainForm.cbbProfile.Clear();

@@ -49,6 +49,22 @@ TEST(ProgressParser, TakesTheElapsedSecondsFromEachShapeOfChunk) {
         {"an empty time piece", kVideoCodec, "a=b=c=d==y", 7},
         {"no whole seconds before the point read as 0", kVideoCodec, "a=b=c=d=.5=y", 0},
         {"a time piece without digits", kVideoCodec, "a=b=c=d=-+ x=y", 7},
+        {"a time piece of letters", kVideoCodec, "a=b=c=d=abc x=y", 7},
+        {"a time piece of letters for sound", kSoundCodec, "size= 1kB time=N/A bitrate= 1", 7},
+        // The encoder's error line names files, and a file name may hold "=".
+        {"an error line whose file name holds \"=\"", kVideoCodec,
+         "kodra: cannot read \"/v/a=b=c=d=5.avi\": Invalid data found when processing input\n", 7},
+        {"the same for sound", kSoundCodec, "kodra: cannot read \"/v/x=1=2=3.avi\": x\n", 7},
+        {"an error line, then a progress line", kVideoCodec,
+         "kodra: cannot read \"/v/a=b=c=d=5.avi\": x\nframe= 1 q=1 size= 1kB time=10.00 "
+         "bitrate= 1\r",
+         10},
+        {"a progress line, then an error line", kSoundCodec,
+         "size= 1kB time=20.00 bitrate= 1\rkodra: cannot write the output \"/o/a=1=2.m4a\": "
+         "No space left on device\n",
+         20},
+        {"\"kodra: \" inside a line is no error line", kVideoCodec,
+         "frame= 1 q=1 size= 1kB time=30.00 bitrate= kodra: 1\r", 30},
         {"no \"=\" at all", kVideoCodec, "Press [q] to stop\r\n", 7},
         {"empty chunk", kVideoCodec, "", 7},
     };
@@ -85,6 +101,17 @@ TEST_F(Progress, TheFirstChunkOfAFileMovesNothing) {
     EXPECT_EQ(f.ProgressBar1.Max(), 100);
     EXPECT_EQ(f.pbTotal.Max(), 300);
     EXPECT_EQ(f.lblPersent.Text(), "Current: 2 , Total: 3.");
+}
+
+// An error line may reach the program in two chunks; its second half starts
+// no line of its own but must not move the bar either.
+TEST_F(Progress, AnErrorLineCutAcrossChunksMovesNothing) {
+    MidFile(*this, kVideoCodec, "120");
+    proc->EncoderOutputProc("kodra: cannot read \"/v/a=b");
+    proc->EncoderOutputProc("=c=d=e=5.avi\": Invalid data found when processing input\n");
+    EXPECT_EQ(forms.frmConverting.ProgressBar1.Position(), 7);
+    proc->EncoderOutputProc("frame= 1 q=1 size= 1kB time=9.00 bitrate= 1\r");
+    EXPECT_EQ(forms.frmConverting.ProgressBar1.Position(), 9);
 }
 
 TEST_F(Progress, TheOverallBarAddsThePreviousPercentageToTheRowsDone) {

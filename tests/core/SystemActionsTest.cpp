@@ -43,12 +43,14 @@ class JournalMemory : public IMemoryTrim {
 class JournalShutdown : public IShutdown {
   public:
     explicit JournalShutdown(Journal& j) : journal(j) {}
-    bool PowerOff() override {
+    bool PowerOff(std::string& reason) override {
         journal.push_back("power off");
+        reason = refusal;
         return accepted;
     }
     Journal& journal;
     bool accepted = false;
+    std::string refusal;
 };
 
 class JournalDesktop : public IDesktop {
@@ -102,11 +104,26 @@ TEST_F(SystemActionsTest, ClearMemoryTrimsThenLetsMessagesThrough) {
     EXPECT_EQ(journal_, (Journal{"trim", "pump"}));
 }
 
-TEST_F(SystemActionsTest, ShutdownAsksOnceWhateverTheAnswer) {
-    lib_.ShutDownComputer();
-    EXPECT_EQ(journal_, Journal{"power off"});
-    shutdown_.accepted = true;
-    EXPECT_TRUE(lib_.PowerOffComputer());
+TEST_F(SystemActionsTest, ShutdownAsksOnceAndSaysWhyItWasRefused) {
+    const struct {
+        bool accepted;
+        const char* refusal;
+        const char* reason;
+    } cases[] = {
+        {true, "", ""},
+        {false, "Access denied", "Access denied"},
+        {false, "", "no reason was given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        journal_.clear();
+        shutdown_.accepted = c.accepted;
+        shutdown_.refusal = c.refusal;
+        std::string reason = "stale";
+        EXPECT_EQ(lib_.ShutDownComputer(reason), c.accepted);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(journal_, Journal{"power off"});
+    }
 }
 
 TEST_F(SystemActionsTest, FolderIsPassedOnUnchanged) {

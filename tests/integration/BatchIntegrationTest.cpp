@@ -39,7 +39,7 @@ class RecordingMessages : public IMessages {
 
 class NoShutdown : public IShutdown {
   public:
-    bool PowerOff() override {
+    bool PowerOff(std::string&) override {
         ++requests;
         return false;
     }
@@ -206,6 +206,39 @@ TEST(IntegrationPaths, ReachTheEncoderExactlyWhateverTheyHold) {
     }
     EXPECT_FALSE(fs::exists(appDir + "pwned"));
     EXPECT_FALSE(fs::exists(tmp.path + "pwned"));
+}
+
+// A file the encoder refuses is named at the end with the encoder's own
+// reason, which came through the same pipe as its progress, and so is the
+// log entry; the other files convert.
+TEST(IntegrationFailures, CarryTheEncodersReason) {
+    TempFolder tmp("orv fail ");
+    const std::string appDir = tmp.path + "app/";
+    fs::create_directories(appDir);
+    fs::copy_file(ORV_ARGV_ENCODER, appDir + kEncoderName);
+    setenv("ORV_ARGV_FAIL_IF", "broken", 1);
+
+    BatchWorld w(appDir, tmp.path, 10);
+    w.proc->Pauses = {10, 10, 10};
+    w.forms.FrmMainForm.edtOutputFolder.SetText(tmp.path + "out");
+    w.forms.FrmMainForm.chkShowOutputDirectory.SetChecked(false);
+    const std::string good = tmp.path + "good.avi";
+    const std::string broken = tmp.path + "broken a=b=c=d=5.avi";
+    w.AddRow(good, "00:00:00", "00:00:10");
+    w.AddRow(broken, "00:00:00", "00:00:10");
+    w.Convert();
+    unsetenv("ORV_ARGV_FAIL_IF");
+
+    const std::string reason =
+        "kodra: cannot read \"" + broken + "\": Invalid data found when processing input";
+    EXPECT_EQ(w.messages.shown,
+              std::vector<std::string>{"Files converting error! Please check these files:\n" +
+                                       broken + "\n" + reason});
+    const std::string log = ReadFile(tmp.path + "log.txt");
+    EXPECT_EQ(CountOf(log, "|Convert error. ->"), 1) << log;
+    EXPECT_NE(log.find("|Convert error. ->" + broken + " ->" + reason + "\r\n"), std::string::npos)
+        << log;
+    EXPECT_FALSE(w.EncoderRunning());
 }
 
 }  // namespace

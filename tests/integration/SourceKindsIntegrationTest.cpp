@@ -27,7 +27,7 @@ using integration::SleepingPump;
 
 class NoShutdown : public IShutdown {
   public:
-    bool PowerOff() override { return false; }
+    bool PowerOff(std::string&) override { return false; }
 };
 
 TEST(IntegrationSourceKinds, EveryAcceptedKindIsAddedAndConverted) {

@@ -95,21 +95,24 @@ TEST_F(RunnerTest, HowTheChildEndedIsReported) {
 
 TEST_F(RunnerTest, LineWithoutAnExecutableStartsNothing) {
     std::filesystem::permissions(folder_ + "kodra", std::filesystem::perms::owner_read);
+    // The system's error number says why, for the failure message.
     const struct {
         std::string program;
         std::string line;
+        int error;
     } cases[] = {
-        {"", ""},
-        {"", folder_ + "kodra silent"},  // not executable
-        {"", folder_ + "missing silent"},
-        {"", folder_ + " silent"},  // a folder
-        {"", "\"" + folder_ + "\" silent"},
-        {folder_ + "kodra", folder_ + "kodra silent"},
-        {folder_ + "missing", folder_ + "missing silent"},
+        {"", "", ENOENT},
+        {"", folder_ + "kodra silent", ENOENT},  // not executable: no program found
+        {"", folder_ + "missing silent", ENOENT},
+        {"", folder_ + " silent", ENOENT},  // a folder
+        {"", "\"" + folder_ + "\" silent", ENOENT},
+        {folder_ + "kodra", folder_ + "kodra silent", EACCES},
+        {folder_ + "missing", folder_ + "missing silent", ENOENT},
     };
     for (const auto& c : cases) {
         const TRun run = RunLine(c.program, c.line);
         EXPECT_FALSE(run.result.Started) << c.line;
+        EXPECT_EQ(run.result.StartError, c.error) << c.line;
         EXPECT_TRUE(run.chunks.empty()) << c.line;
     }
 }
