@@ -26,6 +26,10 @@ bool FitsTheFile(const std::string& name) {
     return name.find_first_of("=\r\n") == std::string::npos;
 }
 
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The six selections a profile stores, in the order of the row's fields.
 std::string BuildProfileRow(const TOptionFormModel& options) {
     const std::array<const TSettingsList*, 6> lists = {
