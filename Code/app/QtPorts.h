@@ -13,6 +13,7 @@
 class TQtEventPump : public IEventPump {
   public:
     void ProcessMessages() override;
+    void Repaint() override;
     void Sleep(int ms) override;
 };
 

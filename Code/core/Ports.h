@@ -16,6 +16,10 @@ class IEventPump {
     virtual ~IEventPump() = default;
     // One pass over the pending window messages.
     virtual void ProcessMessages() = 0;
+    // One pass that repaints and runs timers but keeps the user's input
+    // (clicks, keys, drops) for later: work that must not be re-entered
+    // still shows its progress.
+    virtual void Repaint() { ProcessMessages(); }
     // Sleeps the calling thread; no messages are processed meanwhile.
     virtual void Sleep(int ms) = 0;
 };

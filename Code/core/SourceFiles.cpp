@@ -127,10 +127,11 @@ void TCommonLib::AddSourceFiles(TSourceList& list, const std::vector<std::string
     bool probed = false;
     for (const auto& path : paths) {
         // A probe may take up to its bound: between files the window
-        // repaints and shows the rows added so far. Handlers that run
-        // meanwhile may add or remove rows, so the duplicate test follows.
+        // repaints and shows the rows added so far. The user's input waits
+        // until the add is over; anything else that runs meanwhile may
+        // still change the rows, so the duplicate test follows.
         if (probed) {
-            ports_.Pump->ProcessMessages();
+            ports_.Pump->Repaint();
             probed = false;
         }
         // Rows added earlier in this same call count too.

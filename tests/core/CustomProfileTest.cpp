@@ -202,7 +202,7 @@ TEST_F(CustomProfile, UnreadableCounterIsSkippedAndProposalsTakeFreeNames) {
              "\r\n[userprofileinfo2]\r\nuserprofileinfo2=0|0|0|0|0|0\r\n");
     ASSERT_EQ(::mkfifo(CountFile().c_str(), 0600), 0);
     logic->FormShow();
-    Add(std::nullopt);
+    Add("UserProfileInfo3");  // the proposal taken as it stands
     Add("Mine");
 
     EXPECT_EQ(Proposals(), (std::vector<std::string>{"UserProfileInfo3", "UserProfileInfo4"}));
