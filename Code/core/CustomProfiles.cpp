@@ -57,7 +57,8 @@ bool TCustomProc::AddCustomProfile() {
     // Counted before the prompt, so a failing write stops here with nothing asked.
     int32_t count = 0;
     {
-        TIniFile32 counter(lib_.AppPath + kCountFile);
+        lib_.PrepareConfigFolder();
+        TIniFile32 counter(lib_.DataPath + kCountFile);
         count = counter.ReadInteger(kCountName, kCountName, 0);
         // A hand-edited maximum stays where it is instead of overflowing.
         if (count < INT32_MAX) ++count;
@@ -83,7 +84,7 @@ bool TCustomProc::AddCustomProfile() {
             return false;
     }
 
-    TIniFile32 profiles(lib_.AppPath + kProfileFile);
+    TIniFile32 profiles(lib_.DataPath + kProfileFile);
     profiles.WriteString(name, name, BuildProfileRow(forms_.frmOption));
     return true;
 }
@@ -94,7 +95,8 @@ bool TCustomProc::SaveCustomProfile() {
         lib_.ShowMsg(kBadName, 1);
         return false;
     }
-    TIniFile32 profiles(lib_.AppPath + kProfileFile);
+    lib_.PrepareConfigFolder();
+    TIniFile32 profiles(lib_.DataPath + kProfileFile);
     profiles.WriteString(name, name, BuildProfileRow(forms_.frmOption));
     return true;
 }
@@ -102,6 +104,6 @@ bool TCustomProc::SaveCustomProfile() {
 void TCustomProc::DeleteCustomProfile() {
     const TEditableList& list = forms_.frmOption.cbbCustomProfile;
     if (list.Count() < 1) return;
-    TIniFile32 profiles(lib_.AppPath + kProfileFile);
+    TIniFile32 profiles(lib_.DataPath + kProfileFile);
     profiles.EraseSection(list.EditText());
 }

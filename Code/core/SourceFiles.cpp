@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "FuncObjects.h"
 #include "IniFiles32.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -79,13 +80,6 @@ int FindPath(const TSourceList& list, const std::string& path) {
         if (list.Text(row, colFileName) == path) return row;
     }
     return -1;
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    std::string folder = (home && *home) ? home : "/";
-    if (folder.back() != '/') folder += '/';
-    return folder;
 }
 
 }  // namespace
@@ -230,7 +224,7 @@ bool TCommonLib::ClearSourceList(TSourceList& list) {
 // --- TCustomProc
 
 std::string TCustomProc::ReadInitDir() {
-    TIniFile32 ini(lib_.AppPath + kSettingsFile);
+    TIniFile32 ini(lib_.DataPath + kSettingsFile);
     return ini.ReadString(kSettingsSection, kInitDirKey, HomeFolder());
 }
 
@@ -241,7 +235,8 @@ void TCustomProc::SaveInitDir() {
     const std::string folder = fileName.substr(0, slash + 1);
     // A line break in the value would split it over several lines of the file.
     if (folder.find_first_of("\r\n") != std::string::npos) return;
-    TIniFile32 ini(lib_.AppPath + kSettingsFile);
+    lib_.PrepareConfigFolder();
+    TIniFile32 ini(lib_.DataPath + kSettingsFile);
     ini.WriteString(kSettingsSection, kInitDirKey, folder);
 }
 

@@ -52,6 +52,9 @@ class TCommonLib {
 
     // Fields.
     std::string AppPath;
+    // Where log.txt and Config/ live (DataFolderFor of AppPath, decided
+    // once): the program folder, or the user's own data folder.
+    std::string DataPath;
     TConvertParameterStruct ConvertParam;
     std::string PlayFileName;
     // The open dialog's current file name: the first file of its last
@@ -68,6 +71,9 @@ class TCommonLib {
     static std::string FormatFileSize(int64_t bytes);
 
     // --- Readers of the Config/ folder.
+    // Before a write into Config/: creates it in the user's own data folder
+    // when missing (the program folder's own Config/ is never created).
+    void PrepareConfigFolder() const;
     std::vector<std::string> ReadConfigSections(const std::string& fileName) const;
     std::string ReadConfigValue(const std::string& fileName, const std::string& name) const;
 
