@@ -10,6 +10,8 @@
 //   type NAME TEXT       type TEXT into the editable list NAME
 //   pick NAME INDEX      choose item INDEX of the list NAME
 //   items NAME           print the items of the list NAME
+//   text NAME TEXT       wait until the label NAME's text holds TEXT
+//   drag NAME DX         drag the control NAME DX pixels to the side
 //   dialog               wait for a file dialog and print its caption
 //   choose PATH          choose PATH in the open file dialog
 //   drop PATH            drop the file PATH onto the main window
@@ -18,6 +20,8 @@
 //   file PATH            wait until PATH exists
 //   remove PATH          delete the file PATH, as if it had vanished
 //   shot NAME FILE       save the screen's picture of the window NAME
+//   modal FILE           wait for a modal window; save its picture
+//   dismiss              close the modal window as its Cancel or Esc would
 //   pause MS             let MS milliseconds pass
 //
 // Each step is printed as "driver: <step>" when done. A step that cannot be
@@ -169,6 +173,22 @@ class TDriver : public QObject {
             Say("items " + name + ": " + items.join('|'));
             return true;
         }
+        if (command == "text") {
+            auto* label = qobject_cast<QLabel*>(FindVisible(name));
+            return label && label->text().contains(rest);
+        }
+        if (command == "drag") {
+            QWidget* control = FindVisible(name);
+            if (!control || !control->isVisible()) return false;
+            // The control follows the mouse: each point is taken from the
+            // screen position, wherever the control is by then.
+            const QPoint from = control->rect().center();
+            const QPoint to = control->mapToGlobal(from) + QPoint(rest.toInt(), 0);
+            QTest::mousePress(control, Qt::LeftButton, {}, from);
+            QTest::mouseMove(control, control->mapFromGlobal(to));
+            QTest::mouseRelease(control, Qt::LeftButton, {}, control->mapFromGlobal(to));
+            return true;
+        }
         if (command == "dialog") {
             QFileDialog* dialog = VisibleFileDialog();
             if (!dialog) return false;
@@ -226,6 +246,20 @@ class TDriver : public QObject {
             const QPixmap picture =
                 screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
             if (!picture.save(rest, "PNG")) why = "cannot write " + rest;
+            return why.isEmpty();
+        }
+        if (command == "modal" || command == "dismiss") {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return false;
+            if (command == "dismiss") {
+                auto* dialog = qobject_cast<QDialog*>(modal);
+                QMetaObject::invokeMethod(modal, dialog ? "reject" : "close", Qt::QueuedConnection);
+                return true;
+            }
+            const QRect frame = modal->frameGeometry();
+            const QPixmap picture =
+                modal->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+            if (!picture.save(argument, "PNG")) why = "cannot write " + argument;
             return why.isEmpty();
         }
         if (command == "pause") return clock_.elapsed() >= name.toInt();

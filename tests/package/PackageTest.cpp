@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -155,6 +156,16 @@ class InstalledProgramTest : public QObject {
         QVERIFY(ReadAll(data + "/Config/UserProfileInfo.ini").contains("\r\n[Packaged]\r\n"));
         QCOMPARE(ReadAll(data + "/Config/UserSettings.ini"),
                  QByteArray("\r\n[USRInfo]\r\nInitDir=" + QFile::encodeName(home) + "/\r\n"));
+        // The manual's pictures came with it.
+        const QString folder = root + "/usr/lib/orvanel/";
+        const QString manual = QString::fromUtf8(ReadAll(folder + "Manual.html"));
+        QRegularExpression picture("<img src=\"([^\"]+)\"");
+        int pictures = 0;
+        for (auto match = picture.globalMatch(manual); match.hasNext(); ++pictures) {
+            const QString name = match.next().captured(1);
+            QVERIFY2(QFileInfo(folder + name).isFile(), qPrintable(name));
+        }
+        QVERIFY(pictures >= 3);
         // Nothing was written beside the program.
         QDirIterator entries(root + "/usr/lib/orvanel", QDir::AllEntries | QDir::NoDotAndDotDot);
         QStringList names;
