@@ -10,6 +10,7 @@
 //   type NAME TEXT       type TEXT into the editable list NAME
 //   pick NAME INDEX      choose item INDEX of the list NAME
 //   items NAME           print the items of the list NAME
+//   popup NAME           open the list NAME's drop-down
 //   text NAME TEXT       wait until the label NAME's text holds TEXT
 //   drag NAME DX         drag the control NAME DX pixels to the side
 //   dialog               wait for a file dialog and print its caption
@@ -99,9 +100,8 @@ class TDriver : public QObject {
     }
 
   private:
-    // Steps run from the event loop; one that opens a modal window returns
-    // at once (its click is queued), so the next steps run inside that
-    // window's own loop.
+    // One step per tick, from the event loop; a click that opens a modal
+    // window is queued, so the next steps run inside that window's own loop.
     void Tick() {
         while (next_ < steps_.size()) {
             const QString step = steps_[next_];
@@ -117,6 +117,9 @@ class TDriver : public QObject {
             Say(step);
             ++next_;
             clock_.restart();
+            // The next step waits for the next tick, so that what this one
+            // queued (a click) has happened first.
+            if (next_ < steps_.size()) return;
         }
         timer_.stop();
     }
@@ -163,6 +166,12 @@ class TDriver : public QObject {
             }
             list->setCurrentIndex(index);
             emit list->activated(index);
+            return true;
+        }
+        if (command == "popup") {
+            auto* list = qobject_cast<QComboBox*>(FindVisible(name));
+            if (!list || !list->isVisible()) return false;
+            list->showPopup();
             return true;
         }
         if (command == "items") {
