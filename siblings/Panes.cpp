@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "AppTitle.h"
 #include "SiblingApi.h"
 
 namespace {
@@ -46,7 +47,8 @@ extern "C" __attribute__((visibility("default"))) void ShowAboutForm(void* appli
 
     const QString product = Text(info->ProductName);
     QDialog box;
-    box.setWindowTitle(QStringLiteral("About ") + product);
+    // Captioned like every window of the program.
+    box.setWindowTitle(QString::fromUtf8(kAppTitle));
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
     box.setWindowModality(Qt::ApplicationModal);

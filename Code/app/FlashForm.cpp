@@ -5,6 +5,8 @@
 #include <QShowEvent>
 #include <iostream>
 
+#include "AppTitle.h"
+
 void InitSoftInfo(const TSplashTargets& targets) {
     targets.Pump->ProcessMessages();
     for (const auto& problem : LoadSoftInfo(targets.Folder, *targets.Info))
@@ -21,6 +23,8 @@ TFrmFlashForm::TFrmFlashForm(const QImage& picture, TSplashTargets targets, TSpl
       Timer2(new QTimer(this)),
       targets_(std::move(targets)) {
     setObjectName("FrmFlashForm");
+    // Frameless, but a task bar or a window list still names it.
+    setWindowTitle(QString::fromUtf8(kAppTitle));
     setModal(true);
     ImgFlash->setObjectName("ImgFlash");
     ImgFlash->setPixmap(QPixmap::fromImage(picture));

@@ -127,7 +127,8 @@ QString FileDialogFilter(const std::vector<TFileFilter>& filters) {
 
 void PrepareOpenDialog(QFileDialog& dialog, const std::string& initialFolder,
                        const std::vector<TFileFilter>& filters) {
-    dialog.setWindowTitle(QString());
+    // No title of its own: Qt would show the program file's name instead.
+    dialog.setWindowTitle(QString::fromUtf8(kAppTitle));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDirectory(ToQString(initialFolder));

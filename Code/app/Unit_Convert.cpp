@@ -1,11 +1,9 @@
 #include "Unit_Convert.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <cstdlib>
 #include <filesystem>
 
 #include "AppTitle.h"
@@ -13,6 +11,7 @@
 #include "FuncObjects.h"
 #include "ModelViews.h"
 #include "QtText.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -41,10 +40,7 @@ QFrame* MakeCard(const char* name, const QRect& geometry, QWidget* parent) {
 }
 
 std::string InitialOutputFolder() {
-    const char* home = std::getenv("HOME");
-    std::string folder = home != nullptr && *home != '\0' ? home : FromQString(QDir::homePath());
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + "orvanel";
+    return HomeFolder() + "orvanel";
 }
 
 }  // namespace
@@ -113,7 +109,9 @@ void TFrmMainForm::CreateControls() {
     cbbOutputFiletype->setGeometry(128, 68, 242, 26);
     lblProfileSettings = MakeLabel("lblProfileSettings", "Profile Settings:", c);
     lblProfileSettings->setGeometry(386, 68, 100, 26);
-    cbbProfile = MakeList("cbbProfile", c);
+    // Custom profile names can be longer than any box: they are shortened.
+    cbbProfile = new TElidingComboBox(c);
+    cbbProfile->setObjectName("cbbProfile");
     cbbProfile->setGeometry(488, 68, 164, 26);
     btnOptions = button("btnOptions", "options", {662, 67, 36, 28}, "Options");
 
@@ -238,8 +236,31 @@ void TFrmMainForm::setVisible(bool visible) {
             move(area.topLeft());
         }
         FormShow();
+        LayOutSettingsRow();
+        // The keyboard starts where the work starts: adding files.
+        btnOpenFile->setFocus(Qt::OtherFocusReason);
     }
     TSkinnedWindow::setVisible(visible);
+}
+
+void TFrmMainForm::LayOutSettingsRow() {
+    constexpr int kLabelGap = 4;
+    constexpr int kGroupGap = 12;
+    constexpr int kButtonGap = 10;
+    const int top = cbbOutputFiletype->y();
+    const int height = cbbOutputFiletype->height();
+    // The output types are a fixed list, shown whole.
+    int x = lblOutputFileTypeName->x();
+    lblOutputFileTypeName->setGeometry(x, top, LabelWidthFor(lblOutputFileTypeName), height);
+    x += lblOutputFileTypeName->width() + kLabelGap;
+    QStringList types;
+    for (int i = 0; i < cbbOutputFiletype->count(); ++i) types << cbbOutputFiletype->itemText(i);
+    cbbOutputFiletype->setGeometry(x, top, ComboBoxWidthFor(cbbOutputFiletype, types), height);
+    x += cbbOutputFiletype->width() + kGroupGap;
+    lblProfileSettings->setGeometry(x, top, LabelWidthFor(lblProfileSettings), height);
+    x += lblProfileSettings->width() + kLabelGap;
+    // The profiles take the rest of the row.
+    cbbProfile->setGeometry(x, top, btnOptions->x() - kButtonGap - x, height);
 }
 
 void TFrmMainForm::FormShow() {

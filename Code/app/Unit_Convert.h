@@ -124,6 +124,8 @@ class TFrmMainForm : public TSkinnedWindow {
     void FormCreate();
     bool CheckSiblingFiles();
     void FormShow();
+    // Sizes the settings row to its texts, once the lists are filled.
+    void LayOutSettingsRow();
     void FormResize();
     void FormClose();
     void CreateControls();

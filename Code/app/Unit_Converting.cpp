@@ -12,6 +12,7 @@
 #include "ModelViews.h"
 #include "QtText.h"
 #include "Skin.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -96,7 +97,11 @@ void TfrmConverting::CreateControls() {
     dragger_->Watch(lblInfo);
     lblCurConvertFileL =
         MakeLabel("lblCurConvertFileL", "Current Convert File:", {16, 46, 136, 16}, this);
-    lblCurFileName = MakeLabel("lblCurFileName", QString(), {152, 46, 217, 16}, this);
+    // A long path loses its head, so the file's own name stays in view.
+    lblCurFileName = new TElidedLabel(Qt::ElideLeft, this);
+    lblCurFileName->setObjectName("lblCurFileName");
+    lblCurFileName->setTextFormat(Qt::PlainText);
+    lblCurFileName->setGeometry(152, 46, 217, 16);
     lblTotalFilr = MakeLabel("lblTotalFilr", "Total File:", {16, 80, 70, 17}, this);
     pbTotal = MakeBar("pbTotal", {88, 80, 321, 17}, this);
     lblCurprog = MakeLabel("lblCurprog", "Current File:", {16, 112, 70, 17}, this);

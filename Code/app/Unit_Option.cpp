@@ -12,6 +12,7 @@
 #include "ModelViews.h"
 #include "QtText.h"
 #include "Skin.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -133,6 +134,10 @@ void TfrmOption::CreateControls() {
         lblAudioVolumeGain, cbbAudioVolumeGain);
     row("lblAudioChannels", "Audio Channels:", "cbbAudioChannels", 230, 323, 114, 117,
         lblAudioChannels, cbbAudioChannels);
+
+    // An editable list's popup rows are more cramped than a pick-only
+    // list's; these are set like the others.
+    cbbCustomProfile->setItemDelegate(new TRowHeightDelegate(cbbVideoSize, cbbCustomProfile));
 
     btnApply = MakeButton("btnApply", "OK", {296, 216, 73, 25}, this);
     btnApply->setDefault(true);

@@ -15,12 +15,15 @@
 #include "ProcessTable.h"
 #include "QtPlayer.h"
 #include "QtPorts.h"
+#include "SessionBus.h"
 #include "Skin.h"
 #include "Unit_Convert.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
 
 int main(int argc, char** argv) {
+    // Before Qt and the media libraries look for a session bus.
+    KeepSessionBusFromStarting();
     TOrvApplication app(argc, argv);
     // Window titles come from the one title constant; the display name stays
     // unset, since Qt would append it to every title.

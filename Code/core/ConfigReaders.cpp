@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "Errors.h"
+#include "FuncObjects.h"
 #include "IniFiles32.h"
 #include "Unit_CommonLib.h"
 
@@ -36,13 +37,18 @@ std::unique_ptr<TIniFile32> TCommonLib::OpenSettingsFile(const std::string& path
 
 std::vector<std::string> TCommonLib::ReadConfigSections(const std::string& fileName) const {
     std::vector<std::string> sections;
-    if (const auto ini = OpenSettingsFile(AppPath + "Config/" + fileName))
+    if (const auto ini = OpenSettingsFile(DataPath + "Config/" + fileName))
         ini->ReadSections(&sections);
     return sections;
 }
 
+void TCommonLib::PrepareConfigFolder() const {
+    // A folder that cannot be made shows as the write's own error.
+    MakeDataFolder(AppPath, DataPath + "Config/");
+}
+
 std::string TCommonLib::ReadConfigValue(const std::string& fileName,
                                         const std::string& name) const {
-    const auto ini = OpenSettingsFile(AppPath + "Config/" + fileName);
+    const auto ini = OpenSettingsFile(DataPath + "Config/" + fileName);
     return ini ? ini->ReadString(name, name, "") : std::string();
 }

@@ -64,7 +64,8 @@ int32_t FirstFreeNumber(const std::vector<std::string>& names) {
 bool TCustomProc::AddCustomProfile() {
     // Counted before the prompt, so a failing write stops here with nothing asked.
     int32_t count = 0;
-    if (const auto counter = lib_.OpenSettingsFile(lib_.AppPath + kCountFile)) {
+    lib_.PrepareConfigFolder();
+    if (const auto counter = lib_.OpenSettingsFile(lib_.DataPath + kCountFile)) {
         count = counter->ReadInteger(kCountName, kCountName, 0);
         // A hand-edited maximum stays where it is instead of overflowing.
         if (count < INT32_MAX) ++count;
@@ -82,7 +83,7 @@ bool TCustomProc::AddCustomProfile() {
         return false;
     }
 
-    TIniFile32 profiles(lib_.AppPath + kProfileFile);
+    TIniFile32 profiles(lib_.DataPath + kProfileFile);
     profiles.WriteString(name, name, BuildProfileRow(forms_.frmOption));
     return true;
 }
@@ -93,7 +94,8 @@ bool TCustomProc::SaveCustomProfile() {
         lib_.ShowMsg(kBadName, 1);
         return false;
     }
-    TIniFile32 profiles(lib_.AppPath + kProfileFile);
+    lib_.PrepareConfigFolder();
+    TIniFile32 profiles(lib_.DataPath + kProfileFile);
     profiles.WriteString(name, name, BuildProfileRow(forms_.frmOption));
     return true;
 }
@@ -101,6 +103,6 @@ bool TCustomProc::SaveCustomProfile() {
 void TCustomProc::DeleteCustomProfile() {
     const TEditableList& list = forms_.frmOption.cbbCustomProfile;
     if (list.Count() < 1) return;
-    TIniFile32 profiles(lib_.AppPath + kProfileFile);
+    TIniFile32 profiles(lib_.DataPath + kProfileFile);
     profiles.EraseSection(list.EditText());
 }

@@ -1,11 +1,13 @@
 #include "FuncObjects.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -98,10 +100,16 @@ void TAppFunc::SetAppPath(const std::string& folder) {
     if (!folder.empty() && folder.back() != '/') AppPathOverride() += '/';
 }
 
+std::string TAppFunc::GetDataPath() const {
+    return DataFolderFor(GetAppPath());
+}
+
 void TAppFunc::WriteLog(const std::string& message) const {
     std::string path;
     try {
-        path = GetAppPath() + "log.txt";
+        const std::string folder = GetDataPath();
+        path = folder + "log.txt";
+        if (!MakeDataFolder(GetAppPath(), folder)) return ReportLogFailure(path, errno);
         // One clock reading for both parts, so an entry written at midnight
         // cannot carry one day's date with the next day's time.
         const std::time_t now = std::time(nullptr);
@@ -123,6 +131,65 @@ void TAppFunc::WriteLog(const std::string& message) const {
         // Logging never stops the work that wanted to log.
         ReportLogFailure(path, ENOMEM);
     }
+}
+
+// ------------------------------------------------------ the data folder
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    std::string folder = (home && *home) ? home : "/";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string ChooseDataFolder(const std::string& programFolder, bool programFolderWritable,
+                             const char* configHome, const char* home) {
+    if (programFolderWritable) return programFolder;
+    // A relative $XDG_CONFIG_HOME is invalid and ignored, as the base
+    // directory rules say.
+    std::string base;
+    if (configHome != nullptr && configHome[0] == '/') {
+        base = configHome;
+    } else {
+        base = (home != nullptr && *home != '\0') ? home : "/";
+        if (base.back() != '/') base += '/';
+        base += ".config";
+    }
+    if (base.back() != '/') base += '/';
+    return base + "orvanel/";
+}
+
+std::string DataFolderFor(const std::string& programFolder) {
+    // The effective user decides, as for the files written there; creating
+    // an entry needs the search right as well.
+    const bool writable =
+        ::faccessat(AT_FDCWD, programFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ChooseDataFolder(programFolder, writable, std::getenv("XDG_CONFIG_HOME"),
+                            HomeFolder().c_str());
+}
+
+bool MakeDataFolder(const std::string& programFolder, const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    // The program never creates folders inside its own folder.
+    if (folder.compare(0, programFolder.size(), programFolder) == 0) {
+        errno = ENOENT;
+        return false;
+    }
+    // Each missing level in turn, from the top: only the user may enter a
+    // folder made for the user's own data.
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string level = folder.substr(0, slash);
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    if (folder.back() != '/' && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- TStrFunc

@@ -16,11 +16,31 @@ class TAppFunc {
     // For tests only: makes GetAppPath answer folder (a trailing "/" is
     // added when missing); an empty text goes back to the program's folder.
     static void SetAppPath(const std::string& folder);
+    // The folder of the program's own data (log.txt, Config/): see
+    // DataFolderFor. The encoder and the libraries stay in GetAppPath.
+    std::string GetDataPath() const;
     // Appends "Castemir Soft <date> <time>|<message>" and CR LF to log.txt
-    // in the program folder. A failure is reported on standard error and
-    // never reaches the caller.
+    // in the data folder, creating a per-user data folder on the way. A
+    // failure is reported on standard error and never reaches the caller.
     void WriteLog(const std::string& message) const;
 };
+
+// The user's home folder with a trailing "/": $HOME, or "/" without one.
+std::string HomeFolder();
+
+// Where log.txt and Config/ live, with a trailing "/": the program folder
+// while the user may write there (a build tree, a copy in the home folder),
+// otherwise the user's own $XDG_CONFIG_HOME/orvanel/ (~/.config/orvanel/
+// when that is unset or not absolute), as for an installed program.
+std::string DataFolderFor(const std::string& programFolder);
+// The rule of DataFolderFor on given facts; configHome and home are the
+// environment's values (nullptr when unset).
+std::string ChooseDataFolder(const std::string& programFolder, bool programFolderWritable,
+                             const char* configHome, const char* home);
+// Creates folder and its missing parents (mode 0700, as for the user's
+// own data) unless it lies in the program folder, where nothing is
+// created. False when it is still not a folder afterwards.
+bool MakeDataFolder(const std::string& programFolder, const std::string& folder);
 
 class TSysFunc {
   public:

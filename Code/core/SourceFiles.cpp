@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "FuncObjects.h"
 #include "IniFiles32.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -79,13 +80,6 @@ int FindPath(const TSourceList& list, const std::string& path) {
         if (list.Text(row, colFileName) == path) return row;
     }
     return -1;
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    std::string folder = (home && *home) ? home : "/";
-    if (folder.back() != '/') folder += '/';
-    return folder;
 }
 
 }  // namespace
@@ -240,7 +234,7 @@ bool TCommonLib::ClearSourceList(TSourceList& list) {
 // --- TCustomProc
 
 std::string TCustomProc::ReadInitDir() {
-    const auto ini = lib_.OpenSettingsFile(lib_.AppPath + kSettingsFile);
+    const auto ini = lib_.OpenSettingsFile(lib_.DataPath + kSettingsFile);
     return ini ? ini->ReadString(kSettingsSection, kInitDirKey, HomeFolder()) : HomeFolder();
 }
 
@@ -252,7 +246,8 @@ void TCustomProc::SaveInitDir() {
     // A line break in the value would split it over several lines of the file.
     if (folder.find_first_of("\r\n") != std::string::npos) return;
     // A file that cannot be read is skipped, not replaced by this one line.
-    const auto ini = lib_.OpenSettingsFile(lib_.AppPath + kSettingsFile);
+    lib_.PrepareConfigFolder();
+    const auto ini = lib_.OpenSettingsFile(lib_.DataPath + kSettingsFile);
     if (ini) ini->WriteString(kSettingsSection, kInitDirKey, folder);
 }
 

@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "Errors.h"
+#include "FuncObjects.h"
 
 TCommonLib::TCommonLib(std::string appPath, TPorts& ports)
-    : AppPath(std::move(appPath)), ports_(ports) {}
+    : AppPath(std::move(appPath)), DataPath(DataFolderFor(AppPath)), ports_(ports) {}
 
 std::vector<std::string> TCommonLib::SplitText(const std::string& text, char separator) {
     std::vector<std::string> pieces;

@@ -55,6 +55,9 @@ class TCommonLib {
 
     // Fields.
     std::string AppPath;
+    // Where log.txt and Config/ live (DataFolderFor of AppPath, decided
+    // once): the program folder, or the user's own data folder.
+    std::string DataPath;
     TConvertParameterStruct ConvertParam;
     std::string PlayFileName;
     // The open dialog's current file name: the first file of its last
@@ -72,6 +75,9 @@ class TCommonLib {
 
     // --- Readers of the Config/ folder. A file that cannot be read reads
     // as a missing one (see OpenSettingsFile).
+    // Before a write into Config/: creates it in the user's own data folder
+    // when missing (the program folder's own Config/ is never created).
+    void PrepareConfigFolder() const;
     std::vector<std::string> ReadConfigSections(const std::string& fileName) const;
     std::string ReadConfigValue(const std::string& fileName, const std::string& name) const;
     // An INI engine on the settings file at path, or none when the file

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include "SessionBus.h"
+
 namespace {
 
 const char* const kFileManagerService = "org.freedesktop.FileManager1";
@@ -33,14 +35,16 @@ QUrl LocalFileUrl(const std::string& path) {
 
 void TDesktopOpener::OpenFolder(const std::string& folder) {
     const QUrl url = LocalFileUrl(folder);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (FileManagerAvailable(bus)) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kFileManagerService, "/org/freedesktop/FileManager1",
-                                           kFileManagerService, "ShowFolders");
-        call << QStringList{QString::fromLatin1(url.toEncoded())} << QString();
-        // No reply is awaited: the file manager's window is its own affair.
-        if (bus.send(call)) return;
+    if (SessionBusExists()) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (FileManagerAvailable(bus)) {
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kFileManagerService, "/org/freedesktop/FileManager1",
+                                               kFileManagerService, "ShowFolders");
+            call << QStringList{QString::fromLatin1(url.toEncoded())} << QString();
+            // No reply is awaited: the file manager's window is its own affair.
+            if (bus.send(call)) return;
+        }
     }
     QDesktopServices::openUrl(url);
 }

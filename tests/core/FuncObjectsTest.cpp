@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,13 +256,16 @@ TEST_F(FuncObjectsFolder, LogEntryIsOneLineWhateverTheMessageHolds) {
 
 TEST_F(FuncObjectsFolder, LogThatCannotBeWrittenReportsOneLineAndCarriesOn) {
     Touch("plainfile");
-    // A folder under a regular file fails for root as well.
+    // A folder under a regular file fails for root as well, both as the
+    // program folder and as the user's own folder it then turns to.
     TAppFunc::SetAppPath(dir_ + "plainfile/");
+    ::setenv("XDG_CONFIG_HOME", (dir_ + "plainfile").c_str(), 1);
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(AppFunc->WriteLog("lost"));
     const std::string err = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find(dir_ + "plainfile/log.txt"), std::string::npos) << err;
+    EXPECT_NE(err.find(dir_ + "plainfile/orvanel/log.txt"), std::string::npos) << err;
 }
 
 TEST_F(FuncObjectsFolder, LogThatIsAPipeWithoutReaderDoesNotHang) {

@@ -139,6 +139,7 @@ class SourceFilesTest : public ::testing::Test {
         ports_.Pump = &pump_;
         ports_.Player = &player_;
         lib_.AppPath = appPath_;
+        lib_.DataPath = appPath_;
     }
     void TearDown() override {
         if (savedHome_)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QByteArray>
+#include <QDesktopServices>
 #include <QFile>
+#include <QObject>
 #include <string>
 
 #include "DesktopOpener.h"
+#include "SessionBus.h"
 
 namespace {
 
@@ -32,4 +36,28 @@ TEST(DesktopOpenerUrl, LocalPathKeepsEveryByte) {
     }
 }
 
+// Stands for the default program: records what it was asked to open.
+class TOpened : public QObject {
+    Q_OBJECT
+  public slots:
+    void Open(const QUrl& url) { Urls.push_back(url); }
+
+  public:
+    std::vector<QUrl> Urls;
+};
+
+// Without a session bus the folder still opens, with the default program.
+TEST(DesktopOpener, WithoutASessionBusAFolderOpensWithTheDefaultProgram) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus, 1);
+    ASSERT_FALSE(SessionBusExists());
+    TOpened opened;
+    QDesktopServices::setUrlHandler("file", &opened, "Open");
+    TDesktopOpener().OpenFolder("/home/u/my videos/");
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(opened.Urls.size(), 1u);
+    EXPECT_EQ(opened.Urls[0].toLocalFile().toStdString(), "/home/u/my videos/");
+}
+
 }  // namespace
+
+#include "DesktopOpenerTest.moc"
