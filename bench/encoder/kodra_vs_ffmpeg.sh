@@ -9,7 +9,8 @@
 # never in blocks, so a change in the machine's load during the bench
 # weighs on all alike. Each run's wall time and CPU time (user + system of
 # the command and its children) are taken; the CPU ratio is the steadier
-# figure on a shared machine.
+# figure on a shared machine, and the median of the runs' own ratios the
+# steadiest.
 #
 # The direct ffmpeg lines are the very ones kodra runs: kodra is started
 # once per type with a stand-in for ffmpeg that writes down its arguments
@@ -122,13 +123,25 @@ for ((run = 0; run <= runs; run++)); do
 done
 
 size() { stat -c %s "$1"; }
+# Each line: the means of both commands and the ratio of the sums, and the
+# median of the runs' own CPU ratios (each run's pair ran back to back, so
+# a load that changes between runs does not enter it).
 awk -v runs="$runs" -v h264="$(size "$work/k-h264.mp4")" -v mp4="$(size "$work/k-mp4.mp4")" \
   -v thumbs="$(size "$work/k-h264.THM") $(size "$work/k-mp4.THM")" '$1 ~ /^run-/ {
-    name = substr($1, 5); wall[name] += $2; cpu[name] += $3 + $4
+    name = substr($1, 5); n = ++count[name]
+    wall[name] += $2; cpu[name] += $3 + $4; each[name, n] = $3 + $4
+  }
+  function median(a, b,   i, j, k, r, t) {
+    for (i = 1; i <= runs; i++) r[i] = each[a, i] / each[b, i]
+    for (i = 2; i <= runs; i++)
+      for (j = i; j > 1 && r[j - 1] > r[j]; j--) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
+    k = int((runs + 1) / 2)
+    return runs % 2 ? r[k] : (r[k] + r[k + 1]) / 2
   }
   function line(label, a, b) {
-    printf "%s: wall %.3f / %.3f s, ratio %.3f; CPU %.3f / %.3f s, ratio %.3f\n", label,
-      wall[a] / runs, wall[b] / runs, wall[a] / wall[b], cpu[a] / runs, cpu[b] / runs, cpu[a] / cpu[b]
+    printf "%s: wall %.3f / %.3f s, ratio %.3f; CPU %.3f / %.3f s, ratio %.3f, median of the runs %.3f\n",
+      label, wall[a] / runs, wall[b] / runs, wall[a] / wall[b], cpu[a] / runs, cpu[b] / runs,
+      cpu[a] / cpu[b], median(a, b)
   }
   END {
     printf "%d alternating runs each (kodra, ffmpeg, kodra, ffmpeg, ...)\n", runs
