@@ -173,7 +173,7 @@ class MainFormTest : public QObject {
         QCOMPARE(form.chkShowOutputDirectory->text(), QString("Show output directory when done"));
         QCOMPARE(form.chkShutdown->text(), QString("Shutdown computer when job is finished."));
 
-        QCOMPARE(form.cbbOutputFiletype->count(), 4);
+        QCOMPARE(form.cbbOutputFiletype->count(), 5);
         QCOMPARE(form.cbbOutputFiletype->currentText(), QString("PSP MPEG-4 Video Files (*.mp4)"));
         QCOMPARE(form.cbbProfile->count(), 5);
         QCOMPARE(form.cbbProfile->currentText(), QString("Normal Quality"));
@@ -258,7 +258,7 @@ class MainFormTest : public QObject {
         QVERIFY(f.Show());
         f.Form->hide();
         QVERIFY(f.Show());
-        QCOMPARE(f.Form->cbbOutputFiletype->count(), 4);
+        QCOMPARE(f.Form->cbbOutputFiletype->count(), 5);
         QCOMPARE(f.Forms.frmOption.cbbAudioVolumeGain.Count(), 21);
     }
 
@@ -293,6 +293,17 @@ class MainFormTest : public QObject {
         QVERIFY(o.cbbVideoSize.Enabled());
         QCOMPARE(o.cbbVideoBitrate.SelectedText(), std::string("1500"));
         QCOMPARE(o.cbbAudioBitrate.SelectedText(), std::string("224"));
+
+        // The handheld's own format: the full screen, wide.
+        ChooseWithMouse(form.cbbOutputFiletype, 1);
+        ChooseWithMouse(form.cbbOutputFiletype, 4);
+        QCOMPARE(form.cbbOutputFiletype->currentText(),
+                 QString("PSP H.264/AVC Video Files (*.mp4)"));
+        QVERIFY(o.cbbVideoSize.Enabled());
+        QVERIFY(o.cbbAspectratio.Enabled());
+        QCOMPARE(o.cbbVideoSize.SelectedText(), std::string("480x272"));
+        QCOMPARE(o.cbbAspectratio.SelectedText(), std::string("16:9"));
+        QCOMPARE(o.cbbVideoBitrate.SelectedText(), std::string("1500"));
         QVERIFY(f.Messages.Calls.empty());
     }
 
