@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "KodraH264.h"
+
 namespace {
 
 bool AllDigits(std::string_view text) {
@@ -152,9 +154,12 @@ std::string Apply(TKodraJob& job, const TOptionDef& option, const std::string& v
             return "";
         case Opt::VideoCodec:
             // The MPEG-4 Part 2 encoder also stands for "xvid": same bitstream.
-            if (v != "mpeg4" && v != "xvid")
-                return "unsupported video codec \"" + v + "\" (mpeg4 or xvid expected)";
-            job.videoEncoder = "mpeg4";
+            if (v == "mpeg4" || v == "xvid")
+                job.videoEncoder = "mpeg4";
+            else if (v == "h264")
+                job.videoEncoder = "libx264";
+            else
+                return "unsupported video codec \"" + v + "\" (mpeg4, xvid or h264 expected)";
             return "";
         case Opt::AudioCodec:
             if (v == "aac")
@@ -315,10 +320,50 @@ static bool CanNotSeek(const std::string& source) {
     return ext == ".swf";
 }
 
-std::vector<std::string> BuildFfmpegArgs(const TKodraJob& job, const std::string& outputPath,
-                                         int progressFd) {
+// The source as ffmpeg's input from startMs on, followed by otherInputs.
+// Before -i the start is an input option: ffmpeg seeks instead of decoding
+// everything up to it, and output time starts at 0 there. A start of 0
+// needs no seek at all. ffmpeg's SWF reader cannot seek (an input offset
+// there yields nothing), so for it the start is an output option: decoded
+// up to, then written from.
+static void AppendSource(std::vector<std::string>& a, const std::string& source, int64_t startMs,
+                         const std::vector<std::string>& otherInputs = {}) {
+    const bool start = startMs > 0;
+    const bool seekable = !CanNotSeek(source);
+    if (start && seekable) a.insert(a.end(), {"-ss", MillisecondsText(startMs)});
     // "file:" keeps names such as "pipe:1" or "concat:a" from being read as
     // other ffmpeg protocols.
+    a.insert(a.end(), {"-i", "file:" + source});
+    a.insert(a.end(), otherInputs.begin(), otherInputs.end());
+    if (start && !seekable) a.insert(a.end(), {"-ss", MillisecondsText(startMs)});
+}
+
+bool NeedsSoundTrack(const TKodraJob& job) {
+    return job.HasVideo() && MuxerFor(job) == "psp";
+}
+
+std::vector<std::string> BuildSoundProbeArgs(const TKodraJob& job, int outFd) {
+    return {"-v",
+            "error",
+            "-select_streams",
+            "a",
+            "-show_entries",
+            "stream=index",
+            "-of",
+            "csv=p=0",
+            "-o",
+            "pipe:" + ToText(outFd),
+            "file:" + job.source};
+}
+
+std::string TitleOf(const std::string& source) {
+    const size_t slash = source.rfind('/');
+    const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+    return name.substr(0, name.size() - ExtensionOf(name).size());
+}
+
+std::vector<std::string> BuildFfmpegArgs(const TKodraJob& job, const std::string& outputPath,
+                                         int progressFd, bool addSilence) {
     std::vector<std::string> a = {"-nostdin",
                                   "-hide_banner",
                                   "-nostats",
@@ -328,30 +373,47 @@ std::vector<std::string> BuildFfmpegArgs(const TKodraJob& job, const std::string
                                   "pipe:" + ToText(progressFd),
                                   "-stats_period",
                                   "0.5"};
-    // Before -i the start is an input option: ffmpeg seeks instead of
-    // decoding everything up to it, and output time starts at 0 there. A
-    // start of 0 needs no seek at all. ffmpeg's SWF reader cannot seek (an
-    // input offset there yields nothing), so for it the start is an output
-    // option: decoded up to, then written from.
-    const bool start = job.startMs && *job.startMs > 0;
-    const bool seekable = !CanNotSeek(job.source);
-    if (start && seekable) a.insert(a.end(), {"-ss", MillisecondsText(*job.startMs)});
-    a.insert(a.end(), {"-i", "file:" + job.source});
-    if (start && !seekable) a.insert(a.end(), {"-ss", MillisecondsText(*job.startMs)});
+    // Silence of the output's own layout and rate, for a container that
+    // needs a sound track when the source has none. Being the only sound
+    // among the inputs, ffmpeg's own stream choice takes it.
+    std::vector<std::string> silence;
+    if (addSilence)
+        silence = {"-f", "lavfi", "-i",
+                   "anullsrc=channel_layout=" +
+                       (job.channels ? ToText(*job.channels) + "c" : std::string("stereo")) +
+                       ":sample_rate=" + ToText(job.sampleRate.value_or(44100))};
+    AppendSource(a, job.source, job.startMs.value_or(0), silence);
     if (job.lengthMs) a.insert(a.end(), {"-t", MillisecondsText(*job.lengthMs)});
+    // The silence never ends by itself: the picture's end ends the file.
+    if (addSilence) a.push_back("-shortest");
     if (job.HasVideo()) {
+        const bool h264 = job.videoEncoder == "libx264";
+        int width = job.frameWidth, height = job.frameHeight;
+        if (h264 && width > 0) {
+            width = EvenSide(width);
+            height = EvenSide(height);
+        }
         a.insert(a.end(), {"-c:v", job.videoEncoder});
         if (job.videoKbps) a.insert(a.end(), {"-b:v", ToText(*job.videoKbps) + "k"});
-        if (job.frameWidth > 0) {
+        if (width > 0) {
             // -s is the frame, -aspect its display shape (square pixels
             // without it); the picture keeps its own proportions inside.
-            TRatio display =
-                job.aspectRatio.num > 0 ? job.aspectRatio : TRatio{job.frameWidth, job.frameHeight};
-            a.insert(a.end(), {"-vf", FitPictureFilter(job.frameWidth, job.frameHeight, display)});
-        } else if (!job.aspect.empty()) {
-            a.insert(a.end(), {"-aspect", job.aspect});
+            TRatio display = job.aspectRatio.num > 0 ? job.aspectRatio : TRatio{width, height};
+            a.insert(a.end(), {"-vf", FitPictureFilter(width, height, display)});
+        } else {
+            if (h264)
+                a.insert(a.end(),
+                         {"-vf", "scale=w='max(2,trunc(iw/2)*2)':h='max(2,trunc(ih/2)*2)'"});
+            if (!job.aspect.empty()) a.insert(a.end(), {"-aspect", job.aspect});
         }
         if (!job.frameRate.empty()) a.insert(a.end(), {"-r", job.frameRate});
+        if (h264) {
+            std::vector<std::string> x264 =
+                H264EncoderOptions(width, height, job.frameRate, job.videoKbps);
+            a.insert(a.end(), x264.begin(), x264.end());
+        }
+        // The handheld lists its videos by title.
+        a.insert(a.end(), {"-metadata", "title=" + TitleOf(job.source)});
     } else {
         a.push_back("-vn");
     }
@@ -374,5 +436,25 @@ std::vector<std::string> BuildFfmpegArgs(const TKodraJob& job, const std::string
     std::string muxer = MuxerFor(job);
     if (!muxer.empty()) a.insert(a.end(), {"-f", muxer});
     a.insert(a.end(), {"-y", "file:" + outputPath});
+    return a;
+}
+
+std::string ThumbnailPath(const std::string& output) {
+    return output.substr(0, output.size() - ExtensionOf(output).size()) + ".THM";
+}
+
+int64_t ThumbnailAtMs(const TKodraJob& job, int64_t convertedMs) {
+    return job.startMs.value_or(0) + std::max<int64_t>(0, convertedMs) / 10;
+}
+
+std::vector<std::string> BuildThumbnailArgs(const TKodraJob& job, int64_t convertedMs,
+                                            const std::string& path) {
+    std::vector<std::string> a = {"-nostdin", "-hide_banner", "-nostats", "-loglevel", "error"};
+    AppendSource(a, job.source, ThumbnailAtMs(job, convertedMs));
+    // A baseline JPEG in 4:2:0, letterboxed to the picture's own shape.
+    a.insert(a.end(),
+             {"-an", "-sn", "-dn", "-frames:v", "1", "-vf",
+              FitPictureFilter(kThumbnailWidth, kThumbnailHeight, {4, 3}) + ",format=yuvj420p",
+              "-c:v", "mjpeg", "-q:v", "3", "-f", "mjpeg", "-y", "file:" + path});
     return a;
 }

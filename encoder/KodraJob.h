@@ -65,6 +65,38 @@ std::string MuxerFor(const TKodraJob& job);
 std::string ExtensionOf(const std::string& path);
 
 // ffmpeg's arguments (without the program name) for the job, writing to
-// outputPath and reporting machine-readable progress on progressFd.
+// outputPath and reporting machine-readable progress on progressFd. With
+// addSilence the output gets a silent sound track as long as its picture
+// (for a source without sound, where the container needs one).
 std::vector<std::string> BuildFfmpegArgs(const TKodraJob& job, const std::string& outputPath,
-                                         int progressFd);
+                                         int progressFd, bool addSilence = false);
+
+// True when the output's container refuses a picture without sound (the
+// handheld's MP4), so a source without sound needs a silent track.
+bool NeedsSoundTrack(const TKodraJob& job);
+
+// ffprobe's arguments that list the source's sound streams (one index a
+// line, nothing when there is none) on outFd.
+std::vector<std::string> BuildSoundProbeArgs(const TKodraJob& job, int outFd);
+
+// The title a video output carries: the source's file name without its
+// last extension.
+std::string TitleOf(const std::string& source);
+
+// The thumbnail beside a video output: its path without the last
+// extension, with ".THM" ("clip.mp4" -> "clip.THM"), as the handheld pairs
+// them.
+std::string ThumbnailPath(const std::string& output);
+
+constexpr int kThumbnailWidth = 160;
+constexpr int kThumbnailHeight = 120;
+
+// Where in the source the thumbnail's picture is: a tenth into the
+// converted range, whose length convertedMs the conversion reported.
+int64_t ThumbnailAtMs(const TKodraJob& job, int64_t convertedMs);
+
+// ffmpeg's arguments for the thumbnail: one picture of the source at
+// ThumbnailAtMs, as a 160x120 baseline JPEG letterboxed to the picture's
+// own shape, written to path.
+std::vector<std::string> BuildThumbnailArgs(const TKodraJob& job, int64_t convertedMs,
+                                            const std::string& path);

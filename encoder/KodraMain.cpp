@@ -1,10 +1,12 @@
 // kodra: the encoder front end. Reads the program's encoder command line,
-// runs ffmpeg as its only child and reports progress in the program's
-// line shape on standard output.
+// runs ffmpeg as its child and reports progress in the program's line
+// shape on standard output. A video output is followed by its thumbnail.
 //
-// One thread, one poll() loop: ffmpeg's progress and error pipes, a
-// signalfd for termination requests and the child's end, and a timeout for
-// the progress rhythm.
+// One thread, one poll() loop per child (ffprobe for a source that may
+// lack sound, ffmpeg for the conversion, ffmpeg for the thumbnail; one
+// after the other, never two at once): the child's data and error pipes,
+// a signalfd for termination requests and the child's end, and a timeout
+// for the progress rhythm.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,7 +33,9 @@ namespace {
 
 constexpr int kTickMs = 500;        // two progress lines a second
 constexpr int kStopGraceMs = 2000;  // ffmpeg's time to close its file after a stop
-constexpr int kProgressFd = 3;      // where ffmpeg writes its machine progress
+constexpr int kProgressFd = 3;      // where ffmpeg writes its machine progress (ffprobe its list)
+constexpr int kThumbnailLimitMs = 30000;  // one picture; a source that takes longer gets none
+constexpr size_t kCaptureMax = 4096;
 constexpr size_t kErrTailMax = 8192;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -101,16 +105,8 @@ bool IsExecutableFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// ffmpeg from PATH, or KODRA_FFMPEG: a path, or a name looked up on PATH.
-std::string FindFfmpeg(std::string& error) {
-    const char* env = std::getenv("KODRA_FFMPEG");
-    bool fromEnv = env && *env;
-    std::string name = fromEnv ? env : "ffmpeg";
-    if (name.find('/') != std::string::npos) {
-        if (IsExecutableFile(name)) return name;
-        error = "ffmpeg not found: " + Quoted(name) + " (KODRA_FFMPEG) is not an executable file";
-        return "";
-    }
+// The program name on PATH, or "".
+std::string FindOnPath(const std::string& name) {
     const char* pathEnv = std::getenv("PATH");
     std::string dirs = pathEnv ? pathEnv : "/usr/local/bin:/usr/bin:/bin";
     size_t from = 0;
@@ -124,9 +120,24 @@ std::string FindFfmpeg(std::string& error) {
         std::string candidate = dir + "/" + name;
         if (IsExecutableFile(candidate)) return candidate;
     }
-    error = fromEnv ? "ffmpeg not found: no " + Quoted(name) + " (KODRA_FFMPEG) on PATH"
-                    : "ffmpeg not found on PATH (install the ffmpeg package)";
     return "";
+}
+
+// ffmpeg from PATH, or KODRA_FFMPEG: a path, or a name looked up on PATH.
+std::string FindFfmpeg(std::string& error) {
+    const char* env = std::getenv("KODRA_FFMPEG");
+    bool fromEnv = env && *env;
+    std::string name = fromEnv ? env : "ffmpeg";
+    if (name.find('/') != std::string::npos) {
+        if (IsExecutableFile(name)) return name;
+        error = "ffmpeg not found: " + Quoted(name) + " (KODRA_FFMPEG) is not an executable file";
+        return "";
+    }
+    std::string found = FindOnPath(name);
+    if (found.empty())
+        error = fromEnv ? "ffmpeg not found: no " + Quoted(name) + " (KODRA_FFMPEG) on PATH"
+                        : "ffmpeg not found on PATH (install the ffmpeg package)";
+    return found;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -134,6 +145,17 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// ffprobe of the same installation as ffmpeg, else the one on PATH; ""
+// when there is none.
+std::string FindFfprobe(const std::string& ffmpeg) {
+    std::string beside = FolderOf(ffmpeg) + "/ffprobe";
+    return IsExecutableFile(beside) ? beside : FindOnPath("ffprobe");
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string CheckSource(const std::string& source, struct stat& st) {
@@ -195,42 +217,177 @@ enum class TStop { None, Signal, ClosedOutput };
 
 class TConversion {
   public:
-    TConversion(const TKodraJob& job, std::string ffmpeg, TWorkFile& work, int signalFd)
-        : job_(job), ffmpeg_(std::move(ffmpeg)), work_(work), signalFd_(signalFd) {}
+    TConversion(const TKodraJob& job, std::string ffmpeg, std::string ffprobe, TWorkFile& work,
+                int signalFd)
+        : job_(job),
+          ffmpeg_(std::move(ffmpeg)),
+          ffprobe_(std::move(ffprobe)),
+          work_(work),
+          signalFd_(signalFd) {}
 
     int Run() {
         ReadSignals();  // a request that came during the checks
         if (stop_ != TStop::None) return Finish();
-        if (!Start()) return kExitFailure;
-        Loop();
-        return Finish();
+        bool addSilence = false;
+        if (NeedsSoundTrack(job_)) {
+            addSilence = SourceHasNoSound();
+            if (stop_ != TStop::None) return Finish();
+        }
+        std::string error =
+            RunChild(ffmpeg_, BuildFfmpegArgs(job_, work_.Path(), kProgressFd, addSilence), true);
+        if (!error.empty()) return Fail("cannot start ffmpeg: " + error);
+        int status = Finish();
+        if (status != 0 || !job_.HasVideo()) return status;
+        return MakeThumbnail();
     }
 
   private:
-    bool Start() {
+    // Runs one program to its end, or until a stop ends it, passing on
+    // stops and watching the output pipe; its data (fd 3) goes to the
+    // progress reader when showProgress, else into captured_. A limit
+    // (ms) ends it by force. Returns "" once it ran, else why it could
+    // not start.
+    std::string RunChild(const std::string& program, std::vector<std::string> args,
+                         bool showProgress, int limitMs = -1) {
+        ForgetChild();
+        showProgress_ = showProgress;
+        std::string error = Start(program, args);
+        if (!error.empty()) return error;
+        if (limitMs >= 0) killAt_ = NowMs() + limitMs;
+        Loop();
+        return "";
+    }
+
+    // Clears what is known of the last child, which has ended.
+    void ForgetChild() {
+        pid_ = -1;
+        reaped_ = false;
+        status_ = 0;
+        execFailed_ = false;
+        execErrno_ = 0;
+        killAt_ = -1;
+        killedByUs_ = false;
+        errTail_.clear();
+        captured_.clear();
+    }
+
+    bool ChildSucceeded() const {
+        return !execFailed_ && !killedByUs_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    }
+
+    // Asks ffprobe whether the source has a sound stream. Where it cannot
+    // tell, the source is taken as it is: the conversion then names the
+    // real trouble.
+    bool SourceHasNoSound() {
+        if (ffprobe_.empty()) return false;
+        bool none = RunChild(ffprobe_, BuildSoundProbeArgs(job_, kProgressFd), false).empty() &&
+                    stop_ == TStop::None && ChildSucceeded() &&
+                    captured_.find_first_of("0123456789") == std::string::npos;
+        ForgetChild();  // what ends the run is the conversion's to say
+        return none;
+    }
+
+    // Takes the thumbnail once the output is in place. Whatever keeps it
+    // from being written is one line; the conversion stays a success.
+    int MakeThumbnail() {
+        const std::string path = ThumbnailPath(job_.output);
+        std::string why = ThumbnailInTheWay(path);
+        if (!why.empty()) return NoThumbnail(path, why);
+        TWorkFile thumbnail;
+        why = thumbnail.Create(FolderOf(path), ".THM");
+        if (!why.empty()) return NoThumbnail(path, why);
+        const int64_t convertedMs = progress_.Latest().outTimeUs / 1000;
+        why = RunChild(ffmpeg_, BuildThumbnailArgs(job_, convertedMs, thumbnail.Path()), false,
+                       kThumbnailLimitMs);
+        if (!why.empty()) why = "cannot start ffmpeg: " + why;
+        if (stop_ != TStop::None) {
+            std::string left = thumbnail.Discard();
+            Report(StopText() + "; " + Quoted(job_.output) +
+                   " is complete, its thumbnail was not written" +
+                   (left.empty() ? "" : "; " + left));
+            return StoppedStatus();
+        }
+        if (why.empty() && !ChildSucceeded()) {
+            if (execFailed_)
+                why = "cannot run ffmpeg " + Quoted(ffmpeg_) + ": " + ErrnoText(execErrno_);
+            else if (killedByUs_)
+                why = "taking the picture took longer than " +
+                      std::to_string(kThumbnailLimitMs / 1000) + " s";
+            else if (WIFSIGNALED(status_))
+                why = "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status_));
+            else
+                why = "ffmpeg: " + NoEquals(LastErrorLine(thumbnail.Path(), path));
+        }
+        if (why.empty() && thumbnail.Size() <= 0)
+            why = "the source shows no picture at " +
+                  MillisecondsText(ThumbnailAtMs(job_, convertedMs)) + " s";
+        if (!why.empty()) return NoThumbnail(path, why, thumbnail.Discard());
+        std::string error;
+        if (!thumbnail.Publish(path, job_.overwrite, error, "the thumbnail")) {
+            std::string left = thumbnail.Discard();
+            Report(error + (left.empty() ? "" : "; " + left));
+        }
+        return 0;
+    }
+
+    // Why the thumbnail may not take its name, or "": the rules of the
+    // output, and never the output itself (a name that differs only in
+    // case is the same file on the handheld's FAT).
+    std::string ThumbnailInTheWay(const std::string& path) const {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) return "";
+        struct stat target {};
+        struct stat source {};
+        struct stat output {};
+        if (stat(path.c_str(), &target) == 0) {
+            if (stat(job_.source.c_str(), &source) == 0 && SameFile(target, source))
+                return "it is the source file, which is never overwritten";
+            if (stat(job_.output.c_str(), &output) == 0 && SameFile(target, output))
+                return "it is the output itself";
+            if (S_ISDIR(target.st_mode)) return "a folder has its name";
+        }
+        if (!job_.overwrite) return "it already exists (-y overwrites it)";
+        return "";
+    }
+
+    // The progress parser splits what it reads at "=": ffmpeg's own words
+    // in the one line after the work keep none.
+    static std::string NoEquals(std::string text) {
+        std::replace(text.begin(), text.end(), '=', ':');
+        return text;
+    }
+
+    static int NoThumbnail(const std::string& path, const std::string& why,
+                           const std::string& left = "") {
+        Report("the thumbnail " + Quoted(path) + " was not written: " + why +
+               (left.empty() ? "" : "; " + left));
+        return 0;
+    }
+
+    std::string Start(const std::string& program, std::vector<std::string>& args) {
         int prog[2], err[2], execErr[2];
-        if (pipe2(prog, O_CLOEXEC) != 0) return StartFailed(errno);
+        if (pipe2(prog, O_CLOEXEC) != 0) return ErrnoText(errno);
         if (pipe2(err, O_CLOEXEC) != 0) {
             int e = errno;
             CloseAll({prog[0], prog[1]});
-            return StartFailed(e);
+            return ErrnoText(e);
         }
         if (pipe2(execErr, O_CLOEXEC) != 0) {
             int e = errno;
             CloseAll({prog[0], prog[1], err[0], err[1]});
-            return StartFailed(e);
+            return ErrnoText(e);
         }
         int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull < 0) {
             int e = errno;
             CloseAll({prog[0], prog[1], err[0], err[1], execErr[0], execErr[1]});
-            return StartFailed(e);
+            return ErrnoText(e);
         }
         // Everything the child needs is made before fork: after it, only
         // async-signal-safe calls.
-        std::vector<std::string> args = BuildFfmpegArgs(job_, work_.Path(), kProgressFd);
+        std::string path = program;
         std::vector<char*> argv;
-        argv.push_back(ffmpeg_.data());
+        argv.push_back(path.data());
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t parent = getpid();
@@ -257,14 +414,14 @@ class TConversion {
             for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
                 sigaction(sig, &dfl, nullptr);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            execv(ffmpeg_.c_str(), argv.data());
+            execv(path.c_str(), argv.data());
             ExecFailed(execErr[1]);
         }
         int forkErrno = errno;
         CloseAll({prog[1], err[1], execErr[1], devNull});
         if (pid_ < 0) {
             CloseAll({prog[0], err[0], execErr[0]});
-            return StartFailed(forkErrno);
+            return ErrnoText(forkErrno);
         }
         progressFd_ = prog[0];
         errFd_ = err[0];
@@ -272,7 +429,7 @@ class TConversion {
         for (int fd : {progressFd_, errFd_, execErrFd_})
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         nextTick_ = NowMs() + kTickMs;
-        return true;
+        return "";
     }
 
     [[noreturn]] static void ExecFailed(int fd) {
@@ -280,11 +437,6 @@ class TConversion {
         ssize_t ignored = write(fd, &e, sizeof e);
         (void)ignored;
         _exit(127);
-    }
-
-    bool StartFailed(int e) {
-        Fail("cannot start ffmpeg: " + ErrnoText(e));
-        return false;
     }
 
     static void CloseAll(std::initializer_list<int> fds) {
@@ -338,8 +490,9 @@ class TConversion {
                 Tick();
             }
             if (killAt_ >= 0 && now >= killAt_ && !reaped_) {
-                // ffmpeg did not end after its one request: stop it hard
-                // rather than outlive the program's patience.
+                // ffmpeg did not end after its one request (or within its
+                // limit): stop it hard rather than outlive the program's
+                // patience.
                 kill(pid_, SIGKILL);
                 killedByUs_ = true;
                 killAt_ = -1;
@@ -354,7 +507,9 @@ class TConversion {
     void Tick() {
         // Before the first packet there is no progress to show, and a run
         // that turns out to have nothing to convert writes no progress.
-        if (stop_ != TStop::None || !progress_.Latest().EncodedSomething() || reaped_) return;
+        if (!showProgress_ || stop_ != TStop::None || !progress_.Latest().EncodedSomething() ||
+            reaped_)
+            return;
         if (WriteWhole(STDOUT_FILENO, FormatProgressLine(progress_.Latest(), job_.HasVideo()), 0) ==
             TWrite::Closed)
             RequestStop(TStop::ClosedOutput, 0);
@@ -411,7 +566,13 @@ class TConversion {
         return "";
     }
 
-    void ReadProgress() { progress_.Feed(ReadChunk(progressFd_, reaped_)); }
+    void ReadProgress() {
+        std::string chunk = ReadChunk(progressFd_, reaped_);
+        if (showProgress_)
+            progress_.Feed(chunk);
+        else if (captured_.size() < kCaptureMax)
+            captured_ += chunk;
+    }
 
     void ReadErrors() {
         errTail_ += ReadChunk(errFd_, reaped_);
@@ -431,7 +592,9 @@ class TConversion {
         }
     }
 
-    std::string LastErrorLine() const {
+    // ffmpeg's last error line, speaking of the files by the names the
+    // caller gave (workPath as shownPath).
+    std::string LastErrorLine(const std::string& workPath, const std::string& shownPath) const {
         std::string text = errTail_;
         std::replace(text.begin(), text.end(), '\r', '\n');
         size_t end = text.find_last_not_of(" \t\n");
@@ -439,8 +602,7 @@ class TConversion {
         size_t start = text.rfind('\n', end);
         start = start == std::string::npos ? 0 : start + 1;
         std::string line = text.substr(start, end - start + 1);
-        // Speak of the files by the names the caller gave.
-        ReplaceAll(line, "file:" + work_.Path(), job_.output);
+        ReplaceAll(line, "file:" + workPath, shownPath);
         ReplaceAll(line, "file:" + job_.source, job_.source);
         return line;
     }
@@ -487,7 +649,7 @@ class TConversion {
         if (WIFSIGNALED(status_))
             return Fail("ffmpeg was ended by signal " + std::to_string(WTERMSIG(status_)));
         if (WEXITSTATUS(status_) != 0) {
-            std::string line = LastErrorLine();
+            std::string line = LastErrorLine(work_.Path(), job_.output);
             return Fail(line.empty()
                             ? "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status_))
                             : "conversion failed: " + line);
@@ -512,6 +674,7 @@ class TConversion {
 
     const TKodraJob& job_;
     std::string ffmpeg_;
+    std::string ffprobe_;  // "" when there is none
     TWorkFile& work_;
     int signalFd_;
     pid_t pid_ = -1;
@@ -526,8 +689,10 @@ class TConversion {
     int64_t nextTick_ = 0;
     int64_t killAt_ = -1;
     bool killedByUs_ = false;
+    bool showProgress_ = true;
     TProgressReader progress_;
     std::string errTail_;
+    std::string captured_;
 };
 
 }  // namespace
@@ -575,5 +740,5 @@ int main(int argc, char** argv) {
         Report(error);
         return kExitFailure;
     }
-    return TConversion(job, ffmpeg, work, signalFd).Run();
+    return TConversion(job, ffmpeg, FindFfprobe(ffmpeg), work, signalFd).Run();
 }

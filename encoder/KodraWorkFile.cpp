@@ -141,7 +141,8 @@ long long TWorkFile::Size() const {
     return fd_ >= 0 && fstat(fd_, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
-bool TWorkFile::Publish(const std::string& output, bool overwrite, std::string& error) {
+bool TWorkFile::Publish(const std::string& output, bool overwrite, std::string& error,
+                        const std::string& what) {
     int rc;
     if (overwrite) {
         rc = rename(path_.c_str(), output.c_str());
@@ -157,7 +158,7 @@ bool TWorkFile::Publish(const std::string& output, bool overwrite, std::string& 
         }
     }
     if (rc != 0) {
-        error = "cannot write the output " + Quoted(output) + ": " + std::strerror(errno);
+        error = "cannot write " + what + " " + Quoted(output) + ": " + std::strerror(errno);
         return false;
     }
     path_.clear();

@@ -37,8 +37,10 @@ class TWorkFile {
     long long Size() const;
 
     // Renames the file onto output (replacing it only when overwrite). On
-    // failure error names the output and the reason; the file stays.
-    bool Publish(const std::string& output, bool overwrite, std::string& error);
+    // failure error names the output (as what, "the output" or "the
+    // thumbnail") and the reason; the file stays.
+    bool Publish(const std::string& output, bool overwrite, std::string& error,
+                 const std::string& what = "the output");
 
     // Removes the file. Where the folder refuses (it turned read-only), the
     // file is emptied instead, so no hidden copy of the conversion stays;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "KodraFilters.h"
+#include "KodraH264.h"
 #include "KodraJob.h"
 #include "KodraProgress.h"
 
@@ -252,7 +254,7 @@ TEST(KodraCommandLine, BadLinesAreRefusedWithTheirCause) {
         {{"-y", "-i", "/s.avi", "-vol", "-5", "/o.mp4"}, "invalid value for -vol"},
         {{"-y", "-i", "/s.avi", "-ss", "1:2", "/o.mp4"}, "invalid value for -ss"},
         {{"-y", "-i", "/s.avi", "-f", "mp4;x", "/o.mp4"}, "invalid value for -f"},
-        {{"-y", "-i", "/s.avi", "-vcodec", "h264", "/o.mp4"}, "unsupported video codec"},
+        {{"-y", "-i", "/s.avi", "-vcodec", "theora", "/o.mp4"}, "unsupported video codec"},
         {{"-y", "-i", "/s.avi", "-acodec", "vorbis", "/o.mp4"}, "unsupported audio codec"},
         // A trimmed row with end = start, or end before start.
         {{"-y", "-i", "/s.avi", "-ss", "00:00:10", "-t", "0", "/o.mp4"}, "more than 0 seconds"},
@@ -404,6 +406,198 @@ TEST(KodraProgressLine, ShapesAndTheTimeTheProgramReads) {
         std::string line = FormatProgressLine(c.s, c.video);
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(TimeAsTheProgramReadsIt(line, c.video), c.seconds) << line;
+    }
+}
+
+// The handheld decodes level 2.1; a frame, rate or bitrate beyond it gets
+// the lowest level that holds it, so the stream never claims less than it
+// needs.
+TEST(KodraH264, TheLevelIsTheHandheldsUnlessTheChoiceNeedsMore) {
+    struct Case {
+        int width, height;
+        const char* rate;
+        int kbps;
+        int level;
+    };
+    const Case cases[] = {
+        {480, 272, "30", 1500, 21},   {480, 272, "29.97", 4000, 21},
+        {320, 240, "25", 768, 21},    {160, 112, "14.985", 256, 21},  // never below
+        {480, 272, "25", 4001, 30},   {480, 272, "60", 768, 30},      // rate of bits, of frames
+        {640, 480, "30", 1500, 30},   {720, 576, "25", 1500, 30},     // 1620 macroblocks
+        {1920, 1080, "30", 8000, 40}, {4096, 2304, "30", 8000, 52},   //
+        {4000, 16, "25", 768, 40},    {16384, 16384, "30", 768, 52},  // too wide for 2.1..3.2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + c.rate);
+        TRatio fps;
+        ASSERT_TRUE(ParseFrameRate(c.rate, fps));
+        EXPECT_EQ(H264LevelFor(c.width, c.height, fps, c.kbps).idc, c.level);
+    }
+}
+
+// The fifth type's line: x264 told what the handheld decodes, the rate
+// capped over 2 s, a key frame within 10 s at any frame rate, an even
+// frame, and the handheld's MP4 with the source's name as its title.
+TEST(KodraH264, TheFifthTypesLineBecomesTheHandheldsX264) {
+    const std::string base =
+        "-y -i /v/party.avi -vcodec h264 -acodec aac -ab 128 -vol 200 -ac 2 "
+        "-ar 44100 -ss 00:00:00 -t 120 ";
+    const std::map<std::string, std::string> handheld = {
+        {"-c:v", "libx264"}, {"-profile:v", "main"}, {"-pix_fmt", "yuv420p"},
+        {"-bf", "0"},        {"-refs", "2"},         {"-slices", "1"},
+        {"-f", "psp"},       {"-c:a", "aac"},        {"-metadata", "title=party"},
+    };
+    struct Case {
+        const char* options;
+        std::map<std::string, std::string> want;  // "<absent>": not passed
+        const char* frame;                        // the pad of the picture filter, or ""
+    };
+    const Case cases[] = {
+        {"-b 768 -s 480x272 -r 29.97 -aspect 16:9",
+         {{"-level:v", "21"},
+          {"-b:v", "768k"},
+          {"-maxrate", "768k"},
+          {"-bufsize", "1536k"},
+          {"-g", "299"},
+          {"-r", "29.97"},
+          {"-fpsmax", "<absent>"}},
+         "pad=480:272"},
+        {"-b 256 -s 480x272 -r 14.985 -aspect 16:9",
+         {{"-g", "149"}, {"-bufsize", "512k"}},
+         "pad=480:272"},
+        {"-b 768 -s 320x240 -r 30000/1001 -aspect 4:3", {{"-g", "299"}}, "pad=320:240"},
+        {"-b 768 -s 480x272 -r 4 -aspect 16:9", {{"-g", "40"}}, "pad=480:272"},
+        // The buffer stays within what the level allows.
+        {"-b 3000 -s 480x272 -r 25 -aspect 16:9",
+         {{"-level:v", "21"}, {"-maxrate", "3000k"}, {"-bufsize", "4000k"}},
+         "pad=480:272"},
+        // x264 takes no odd side in 4:2:0.
+        {"-b 768 -s 481x271 -r 25 -aspect 16:9", {{"-level:v", "21"}}, "pad=480:270"},
+        {"-b 768 -s 640x480 -r 30 -aspect 4:3", {{"-level:v", "30"}}, "pad=640:480"},
+        // Without -r the source's rate stays, at most 30, and key frames go
+        // by time.
+        {"-b 768 -s 480x272 -aspect 16:9",
+         {{"-fpsmax", "30"}, {"-g", "<absent>"}, {"-force_key_frames", "expr:gte(t,n_forced*10)"}},
+         "pad=480:272"},
+        // Without -s the frame is the source's, made even; x264 names the
+        // level it needs; without -b the level's own limits cap the rate.
+        {"-r 25", {{"-level:v", "<absent>"}, {"-b:v", "<absent>"}, {"-maxrate", "<absent>"}}, ""},
+        {"-s 480x272 -r 25",
+         {{"-b:v", "<absent>"}, {"-maxrate", "4000k"}, {"-bufsize", "4000k"}},
+         "pad=480:272"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TKodraParse parsed = ParseKodraArgs(Words(base + c.options + " /o/party.mp4"));
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        std::vector<std::string> args = BuildFfmpegArgs(parsed.job, "/o/.tmp.mp4", 3);
+        std::map<std::string, std::string> want = handheld;
+        for (const auto& [option, value] : c.want) want[option] = value;
+        for (const auto& [option, value] : want) EXPECT_EQ(ValueOf(args, option), value) << option;
+        const std::string filters = ValueOf(args, "-vf");
+        if (*c.frame) {
+            EXPECT_NE(filters.find(std::string(c.frame) + ":"), std::string::npos) << filters;
+        } else {
+            EXPECT_NE(filters.find("trunc(iw/2)*2"), std::string::npos) << filters;
+        }
+    }
+}
+
+// A container that needs sound gets silence when the source has none: an
+// input of its own, after the source's (so -ss and -t keep their places),
+// in the output's layout and rate, ended with the picture.
+TEST(KodraCommandLine, ASilentTrackJoinsOnlyWhereTheContainerNeedsOne) {
+    struct Case {
+        const char* line;
+        bool needs;
+        const char* silence;
+    };
+    const Case cases[] = {
+        {"-vcodec mpeg4 -acodec aac -ac 1 -ar 22050 -ss 00:00:05 -t 9 /o/a.mp4", true,
+         "anullsrc=channel_layout=1c:sample_rate=22050"},
+        {"-vcodec h264 -acodec aac -ss 00:00:05 -t 9 /o/a.mp4", true,
+         "anullsrc=channel_layout=stereo:sample_rate=44100"},
+        {"-vcodec mpeg4 -acodec aac -f psp -ss 00:00:05 -t 9 /o/a.bin", true, ""},
+        {"-vcodec mpeg4 -acodec aac /o/a.avi", false, ""},
+        {"-acodec aac -vn /o/a.mp4", false, ""},
+        {"-vcodec mpeg4 -vn -acodec aac /o/a.mp4", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TKodraParse parsed = ParseKodraArgs(Words(std::string("-y -i /v/a.avi ") + c.line));
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(NeedsSoundTrack(parsed.job), c.needs);
+        if (!c.needs) continue;
+        std::vector<std::string> args = BuildFfmpegArgs(parsed.job, "/o/.tmp.mp4", 3, true);
+        auto source = std::find(args.begin(), args.end(), "file:/v/a.avi");
+        ASSERT_NE(source, args.end());
+        ASSERT_GE(args.end() - source, 4);
+        EXPECT_EQ(std::vector<std::string>(source + 1, source + 4),
+                  (std::vector<std::string>{"-f", "lavfi", "-i"}));
+        if (*c.silence) {
+            EXPECT_EQ(source[4], c.silence);
+        }
+        EXPECT_LT(ValueAt(args, "-ss"), source - args.begin()) << "the source's seek";
+        EXPECT_GT(ValueAt(args, "-t"), source - args.begin() + 4) << "an output option";
+        EXPECT_TRUE(Has(args, "-shortest"));
+        EXPECT_FALSE(Has(BuildFfmpegArgs(parsed.job, "/o/.tmp.mp4", 3), "-shortest"));
+    }
+}
+
+TEST(KodraThumbnail, NamesBesideTheOutputAndTitlesFromTheSource) {
+    struct Case {
+        const char* path;
+        const char* thumbnail;  // for the path as output
+        const char* title;      // for the path as source
+    };
+    const Case cases[] = {
+        {"/o/clip.mp4", "/o/clip.THM", "clip"},
+        {"/o/my.clip.MP4", "/o/my.clip.THM", "my.clip"},
+        {"/o/x.y/clip", "/o/x.y/clip.THM", "clip"},
+        {"/o/.mp4", "/o/.mp4.THM", ".mp4"},
+        {"clip.avi", "clip.THM", "clip"},
+        {"/o/nön ü 日本.mkv", "/o/nön ü 日本.THM", "nön ü 日本"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThumbnailPath(c.path), c.thumbnail) << c.path;
+        EXPECT_EQ(TitleOf(c.path), c.title) << c.path;
+    }
+}
+
+// The picture a tenth into the converted range: sought in the source like
+// the conversion's start, as one 160x120 baseline JPEG in 4:2:0.
+TEST(KodraThumbnail, OnePictureATenthIntoTheRange) {
+    struct Case {
+        const char* source;
+        const char* range;
+        int64_t convertedMs;
+        const char* at;  // the -ss value, or "<absent>"
+        bool beforeInput;
+    };
+    const Case cases[] = {
+        {"/v/a.avi", "-ss 00:01:00 -t 100", 100000, "70", true},
+        {"/v/a.avi", "", 4000, "0.4", true},
+        {"/v/a.avi", "-ss 00:00:00 -t 5", 0, "<absent>", true},
+        {"/v/a.swf", "-ss 00:00:10 -t 20", 20000, "12", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.range);
+        TKodraParse parsed =
+            ParseKodraArgs(Words(std::string("-y -i ") + c.source +
+                                 " -vcodec h264 -acodec aac -s 480x272 " + c.range + " /o/a.mp4"));
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        std::vector<std::string> args = BuildThumbnailArgs(parsed.job, c.convertedMs, "/o/.t.THM");
+        EXPECT_EQ(ValueOf(args, "-ss"), c.at);
+        if (ValueAt(args, "-ss") >= 0) {
+            EXPECT_EQ(ValueAt(args, "-ss") < ValueAt(args, "-i"), c.beforeInput);
+        }
+        EXPECT_EQ(ValueOf(args, "-frames:v"), "1");
+        EXPECT_EQ(ValueOf(args, "-c:v"), "mjpeg");
+        EXPECT_EQ(ValueOf(args, "-vf").rfind(FitPictureFilter(160, 120, {4, 3}) + ",", 0), 0u);
+        EXPECT_NE(ValueOf(args, "-vf").find("format=yuvj420p"), std::string::npos);
+        EXPECT_TRUE(Has(args, "-an"));
+        EXPECT_TRUE(Has(args, "-nostdin"));
+        EXPECT_EQ(args.back(), "file:/o/.t.THM");
     }
 }
 

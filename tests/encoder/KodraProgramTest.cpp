@@ -236,6 +236,24 @@ class TMedia : public ::testing::Environment {
                            "-q:v", "5", "-c:a", "pcm_s16le"});
     }
 
+    // 0.4 s of a plain picture of the size without any sound.
+    static std::string SilentClip(const std::string& name, const std::string& size) {
+        return Make(name,
+                    {"-f", "lavfi", "-i", "color=c=0x3366cc:s=" + size + ":rate=25:duration=0.4",
+                     "-c:v", "mpeg4", "-q:v", "5"});
+    }
+
+    // 2.5 s without sound whose picture brightens with time: its luma is
+    // 16 + kRampPerSecond * t, so a picture tells when it was taken.
+    static constexpr int kRampPerSecond = 80;
+    static std::string RampClip(const std::string& name) {
+        return Make(name,
+                    {"-f", "lavfi", "-i",
+                     "color=c=black:s=64x48:rate=25:duration=2.5,format=yuv420p,geq=lum='16+" +
+                         std::to_string(kRampPerSecond) + "*T':cb=128:cr=128",
+                     "-c:v", "mpeg4", "-q:v", "2"});
+    }
+
     // A copy of source that players turn by 90 degrees.
     static std::string Rotated(const std::string& name, const std::string& source) {
         return Make(name,
@@ -262,12 +280,20 @@ struct TProbe {
     std::string error;
 };
 
-TProbe Probe(const std::string& file) {
-    TResult r = Run(FindOnPath("ffprobe"),
-                    {"-v", "error", "-show_entries",
-                     "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels:"
-                     "format=duration,format_name:format_tags=major_brand",
-                     "-of", "flat", file});
+// more names further stream entries; countFrames decodes every frame, so
+// that what only the decoder learns (the reference frames) is filled in.
+TProbe Probe(const std::string& file, const std::string& more = "", bool countFrames = false) {
+    std::vector<std::string> args = {
+        "-v",
+        "error",
+        "-show_entries",
+        "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels" + more +
+            ":format=duration,format_name:format_tags=major_brand",
+        "-of",
+        "flat",
+        file};
+    if (countFrames) args.insert(args.begin(), "-count_frames");
+    TResult r = Run(FindOnPath("ffprobe"), args);
     TProbe probe;
     if (r.code != 0) probe.error = r.err.empty() ? "ffprobe failed" : r.err;
     std::map<std::string, std::map<std::string, std::string>> streams;
@@ -456,7 +482,9 @@ TEST_F(KodraProgram, VideoIsWrittenAsAskedForTheHandheld) {
         EXPECT_EQ(p.format["tags.major_brand"], "MSNV") << "the handheld's own MP4 brand";
         EXPECT_NEAR(CheckProgressLines(r.out, true), c.seconds, 0.1);
     }
-    EXPECT_EQ(Listing(out_), (std::set<std::string>{"video0.mp4", "video1.mp4", "video2.mp4"}));
+    // Each with its thumbnail, and nothing else.
+    EXPECT_EQ(Listing(out_), (std::set<std::string>{"video0.mp4", "video0.THM", "video1.mp4",
+                                                    "video1.THM", "video2.mp4", "video2.THM"}));
 }
 
 TEST_F(KodraProgram, SoundIsWrittenAsAsked) {
@@ -713,6 +741,389 @@ TEST_F(KodraProgram, ThePictureKeepsItsShape) {
                 EXPECT_NEAR(w * frame.sar / h, source.shape, source.shape * 0.02)
                     << "shown as wide as the source";
             }
+        }
+    }
+}
+
+// What the markers of a JPEG file say, up to its picture data.
+struct TJpeg {
+    std::string error;              // why it is no JPEG, or ""
+    std::vector<int> frameMarkers;  // the SOFn markers (0xC0 is baseline)
+    int precision = 0, width = 0, height = 0;
+    std::vector<int> sampling;  // per component, horizontal * 16 + vertical
+};
+
+TJpeg ReadJpeg(const std::string& bytes) {
+    TJpeg jpeg;
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) {
+        jpeg.error = "no start of image";
+        return jpeg;
+    }
+    size_t at = 2;
+    while (true) {
+        if (at + 4 > bytes.size() || byte(at) != 0xFF) {
+            jpeg.error = "a segment runs past the end";
+            return jpeg;
+        }
+        const int marker = byte(at + 1);
+        const size_t length = byte(at + 2) * 256u + byte(at + 3);
+        const size_t data = at + 4;
+        if (length < 2 || at + 2 + length > bytes.size()) {
+            jpeg.error = "a segment runs past the end";
+            return jpeg;
+        }
+        // SOF0..SOF15, without DHT (C4), JPG (C8) and DAC (CC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            jpeg.frameMarkers.push_back(marker);
+            if (length >= 8) {
+                jpeg.precision = byte(data);
+                jpeg.height = byte(data + 1) * 256 + byte(data + 2);
+                jpeg.width = byte(data + 3) * 256 + byte(data + 4);
+                const size_t components = byte(data + 5);
+                for (size_t c = 0; c < components && 8 + 3 * c + 1 < length; ++c)
+                    jpeg.sampling.push_back(byte(data + 6 + 3 * c + 1));
+            }
+        }
+        if (marker == 0xDA) return jpeg;  // the picture data follows
+        at += 2 + length;
+    }
+}
+
+// A picture file decoded into 8-bit grey, row by row.
+struct TGrey {
+    int width = 0, height = 0;
+    std::string pixels;
+    int At(int x, int y) const {
+        return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]);
+    }
+};
+
+TGrey Grey(const std::string& file, int width, int height) {
+    TResult r = Run(FindOnPath("ffmpeg"), {"-nostdin", "-v", "error", "-i", file, "-frames:v", "1",
+                                           "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    EXPECT_EQ(r.out.size(), static_cast<size_t>(width) * height) << r.err;
+    if (r.out.size() != static_cast<size_t>(width) * height) return {};
+    return {width, height, r.out};
+}
+
+// The box of the pixels that are not black: "W:H", and their mean.
+std::string ActiveBox(const TGrey& picture, double* mean = nullptr) {
+    int left = picture.width, right = -1, top = picture.height, bottom = -1;
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.At(x, y) <= 40) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            sum += picture.At(x, y);
+            ++count;
+        }
+    }
+    if (mean) *mean = count ? sum / count : 0;
+    if (right < 0) return "0:0";
+    return std::to_string(right - left + 1) + ":" + std::to_string(bottom - top + 1);
+}
+
+// Checks a thumbnail: a baseline JPEG of 160x120 in 4:2:0, whose picture
+// (not black) covers activeBox, within 2 pixels each way.
+void ExpectThumbnail(const std::string& file, const std::string& activeBox) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(fs::exists(file));
+    TJpeg jpeg = ReadJpeg(ReadAll(file));
+    ASSERT_EQ(jpeg.error, "");
+    EXPECT_EQ(jpeg.frameMarkers, std::vector<int>{0xC0}) << "baseline, one frame";
+    EXPECT_EQ(jpeg.precision, 8);
+    EXPECT_EQ(jpeg.width, 160);
+    EXPECT_EQ(jpeg.height, 120);
+    EXPECT_EQ(jpeg.sampling, (std::vector<int>{0x22, 0x11, 0x11})) << "4:2:0";
+    std::string active = ActiveBox(Grey(file, 160, 120));
+    EXPECT_NEAR(std::atoi(active.c_str()), std::atoi(activeBox.c_str()), 2) << active;
+    EXPECT_NEAR(std::atoi(active.c_str() + active.find(':') + 1),
+                std::atoi(activeBox.c_str() + activeBox.find(':') + 1), 2)
+        << active;
+}
+
+std::string Utf8(uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The titles the handheld shows: the entries of type 1 in the file's
+// "MTDT" boxes (its own user data), UTF-16 big-endian, as UTF-8.
+std::vector<std::string> HandheldTitles(const std::string& file) {
+    const std::string bytes = ReadAll(file);
+    auto u16 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at]) << 8 |
+                                     static_cast<unsigned char>(bytes[at + 1]));
+    };
+    std::vector<std::string> titles;
+    for (size_t box = bytes.find("MTDT"); box != std::string::npos;
+         box = bytes.find("MTDT", box + 4)) {
+        if (box + 6 > bytes.size()) break;
+        const uint32_t entries = u16(box + 4);
+        size_t at = box + 6;
+        for (uint32_t e = 0; e < entries && at + 10 <= bytes.size(); ++e) {
+            const size_t size = u16(at);
+            const uint32_t type = u16(at + 2) << 16 | u16(at + 4);
+            if (size < 10 || at + size > bytes.size()) break;
+            if (type == 1) {
+                std::string title;
+                for (size_t i = at + 10; i + 1 < at + size; i += 2) {
+                    uint32_t c = u16(i);
+                    if (c == 0) break;
+                    if (c >= 0xD800 && c < 0xDC00 && i + 3 < at + size) {
+                        c = 0x10000 + ((c - 0xD800) << 10) + (u16(i + 2) - 0xDC00);
+                        i += 2;
+                    }
+                    title += Utf8(c);
+                }
+                titles.push_back(title);
+            }
+            at += size;
+        }
+    }
+    return titles;
+}
+
+// The settings x264 writes into its stream: "ref=2 bframes=0 ..." as a map.
+std::map<std::string, std::string> X264Settings(const std::string& file) {
+    const std::string bytes = ReadAll(file);
+    std::map<std::string, std::string> settings;
+    size_t at = bytes.find("x264 - core");
+    if (at == std::string::npos) return settings;
+    at = bytes.find(" - options: ", at);
+    if (at == std::string::npos) return settings;
+    std::stringstream words(bytes.substr(at + 12, bytes.find('\0', at) - at - 12));
+    std::string word;
+    while (words >> word) {
+        size_t eq = word.find('=');
+        if (eq != std::string::npos) settings[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+    return settings;
+}
+
+// The fifth type for the handheld: every source comes out H.264 Main at
+// level 2.1 without B-frames, at most two reference frames, one slice,
+// 4:2:0, the rate capped and a key frame within 10 s, at 480x272 shown
+// 16:9 with the picture in its own shape, AAC-LC sound (silence where the
+// source has none) in the handheld's MP4, titled with the source's name,
+// and beside it a 160x120 baseline JPEG thumbnail in the picture's shape.
+TEST_F(KodraProgram, H264IsWhatTheHandheldPlays) {
+    struct Source {
+        const char* what;
+        std::string file;
+        const char* title;
+        const char* active;     // the picture in the 480x272 frame
+        const char* thumbnail;  // the picture in the 160x120 thumbnail
+        bool sound;
+    };
+    const Source sources[] = {
+        {"16:9", TMedia::ShapeClip("wide.mkv", "320x180"), "wide", "480:272", "160:90", true},
+        {"4:3", TMedia::ShapeClip("four-three.mkv", "320x240"), "four-three", "360:272", "160:120",
+         true},
+        // Stored 3:2 like 720x480, shown 16:9 by its sample aspect ratio.
+        {"anamorphic", TMedia::ShapeClip("anamorphic.mkv", "360x240", ",setsar=32/27"),
+         "anamorphic", "480:272", "160:90", true},
+        {"no sound, a name beyond ASCII", TMedia::SilentClip("stille ü 日本.mkv", "320x240"),
+         "stille ü 日本", "360:272", "160:120", false},
+    };
+    std::set<std::string> written;
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.what);
+        const std::string output = Out(std::string(source.title) + ".mp4");
+        const std::string thumbnail = Out(std::string(source.title) + ".THM");
+        written.insert(
+            {fs::path(output).filename().string(), fs::path(thumbnail).filename().string()});
+        TResult r =
+            RunKodra({"-y",  "-i",   source.file, "-vcodec", "h264",  "-acodec", "aac",   "-b",
+                      "768", "-s",   "480x272",   "-r",      "29.97", "-aspect", "16:9",  "-ab",
+                      "128", "-vol", "200",       "-ac",     "2",     "-ar",     "44100", output});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NEAR(CheckProgressLines(r.out, true), 0.4, 0.1);
+
+        TProbe p = Probe(output,
+                         ",profile,level,has_b_frames,refs,pix_fmt,sample_aspect_ratio,"
+                         "display_aspect_ratio",
+                         true);
+        EXPECT_EQ(p.error, "");
+        EXPECT_EQ(p.video["codec_name"], "h264");
+        EXPECT_EQ(p.video["profile"], "Main");
+        EXPECT_EQ(p.video["level"], "21");
+        EXPECT_EQ(p.video["has_b_frames"], "0");
+        EXPECT_GE(std::atoi(p.video["refs"].c_str()), 1);
+        EXPECT_LE(std::atoi(p.video["refs"].c_str()), 2);
+        EXPECT_EQ(p.video["pix_fmt"], "yuv420p");
+        EXPECT_EQ(p.video["width"], "480");
+        EXPECT_EQ(p.video["height"], "272");
+        EXPECT_EQ(p.video["sample_aspect_ratio"], "136:135");
+        EXPECT_EQ(p.video["display_aspect_ratio"], "16:9");
+        EXPECT_EQ(p.audio["codec_name"], "aac");
+        EXPECT_EQ(p.audio["profile"], "LC");
+        EXPECT_EQ(p.format["tags.major_brand"], "MSNV");
+
+        std::map<std::string, std::string> x264 = X264Settings(output);
+        EXPECT_EQ(x264["bframes"], "0");
+        EXPECT_EQ(x264["slices"], "1");
+        EXPECT_LE(std::atoi(x264["keyint"].c_str()), 299) << "a key frame within 10 s";
+        EXPECT_EQ(x264["vbv_maxrate"], "768");
+
+        const std::string active = ActivePicture(output);
+        EXPECT_NEAR(std::atoi(active.c_str()), std::atoi(source.active), 2) << active;
+        EXPECT_NEAR(std::atoi(active.c_str() + active.find(':') + 1),
+                    std::atoi(std::strchr(source.active, ':') + 1), 2)
+            << active;
+        EXPECT_EQ(HandheldTitles(output), std::vector<std::string>{source.title});
+        if (!source.sound) {
+            EXPECT_LT(MeanVolumeDb(output), -90.0) << "a silent track";
+            TProbe sound = Probe(output, ",duration");
+            EXPECT_NEAR(Number(sound.audio["duration"]), Number(sound.video["duration"]), 0.1);
+        }
+        ExpectThumbnail(thumbnail, source.thumbnail);
+    }
+    EXPECT_EQ(Listing(out_), written) << "no working file left";
+}
+
+// The MPEG-4 type gets its thumbnail and title too, and a silent source
+// its silent track. The thumbnail shows the picture a tenth into the
+// converted range: the source brightens with time, so its brightness
+// tells when it was taken.
+TEST_F(KodraProgram, TheMpeg4TypeGetsItsThumbnailTitleAndSound) {
+    const std::string source = TMedia::RampClip("ramp clip.mkv");
+    TResult r =
+        RunKodra({"-y",  "-i",    source, "-vcodec",  "mpeg4", "-acodec", "aac",
+                  "-b",  "256",   "-s",   "160x112",  "-r",    "25",      "-aspect",
+                  "4:3", "-ab",   "64",   "-vol",     "200",   "-ac",     "1",
+                  "-ar", "22050", "-ss",  "00:00:01", "-t",    "1",       Out("ramp clip.mp4")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    TProbe p = Probe(Out("ramp clip.mp4"), ",duration");
+    EXPECT_EQ(p.video["codec_name"], "mpeg4");
+    EXPECT_EQ(p.audio["codec_name"], "aac");
+    EXPECT_EQ(p.audio["channels"], "1");
+    EXPECT_EQ(p.audio["sample_rate"], "22050");
+    EXPECT_NEAR(Number(p.audio["duration"]), 1.0, 0.1);
+    EXPECT_NEAR(Number(p.video["duration"]), 1.0, 0.1);
+    EXPECT_LT(MeanVolumeDb(Out("ramp clip.mp4")), -90.0);
+    EXPECT_EQ(HandheldTitles(Out("ramp clip.mp4")), std::vector<std::string>{"ramp clip"});
+
+    ExpectThumbnail(Out("ramp clip.THM"), "160:120");
+    double mean = 0;
+    ActiveBox(Grey(Out("ramp clip.THM"), 160, 120), &mean);
+    // The JPEG is full range: luma 16 + k * t becomes k * t * 255 / 219.
+    const double taken = mean / (TMedia::kRampPerSecond * 255.0 / 219);
+    EXPECT_NEAR(taken, 1.1, 0.05) << "1 s in, plus a tenth of the 1 s converted";
+    EXPECT_EQ(Listing(out_), (std::set<std::string>{"ramp clip.mp4", "ramp clip.THM"}));
+}
+
+// What keeps a thumbnail from its name is one line on standard error
+// after the work, with no "=" for the progress parser; the conversion
+// stays a success and nothing else is touched.
+TEST_F(KodraProgram, AThumbnailThatCannotBeWrittenIsOneLineNeverAFailure) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> prepare;
+        const char* source;  // in the folder, or "" for the usual clip
+        const char* output;
+        std::vector<std::string> extra;
+        const char* cause;  // "" when the thumbnail is written
+    };
+    const Case cases[] = {
+        {"a folder with the thumbnail's name",
+         [](const std::string& f) {
+             fs::create_directories(f + "/clip.THM");
+             WriteAll(f + "/clip.THM/keep", "keep");
+         },
+         "",
+         "clip.mp4",
+         {"-y"},
+         "a folder has its name"},
+        {"an old thumbnail without -y",
+         [](const std::string& f) { WriteAll(f + "/clip.THM", "old"); },
+         "",
+         "clip.mp4",
+         {},
+         "already exists (-y overwrites it)"},
+        {"an old thumbnail with -y",
+         [](const std::string& f) { WriteAll(f + "/clip.THM", "old"); },
+         "",
+         "clip.mp4",
+         {"-y"},
+         ""},
+        {"the output has the thumbnail's name",
+         [](const std::string&) {},
+         "",
+         "clip.THM",
+         {"-y", "-f", "psp"},
+         "it is the output itself"},
+        {"the source has the thumbnail's name",
+         [](const std::string& f) {
+             fs::copy_file(TMedia::ShapeClip("src.mkv", "160x120"), f + "/clip.THM");
+         },
+         "clip.THM",
+         "clip.mp4",
+         {"-y"},
+         "it is the source file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Out(std::to_string(n++));
+        fs::create_directories(folder);
+        c.prepare(folder);
+        const std::string source =
+            *c.source ? folder + "/" + c.source : TMedia::ShapeClip("clip.mkv", "160x120");
+        const std::string thumbnail = folder + "/clip.THM";
+        const std::string before = fs::is_regular_file(thumbnail) ? ReadAll(thumbnail) : "";
+        const std::set<std::string> listed = Listing(folder);
+        std::vector<std::string> args = {"-i",  source, "-vcodec", "mpeg4",   "-acodec",
+                                         "aac", "-s",   "160x112", "-aspect", "4:3"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.push_back(folder + "/" + c.output);
+        TResult r = RunKodra(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NEAR(CheckProgressLines(r.out, true), 0.4, 0.1);
+        TProbe p = Probe(folder + "/" + c.output);
+        EXPECT_EQ(p.video["codec_name"], "mpeg4") << "the output is there: " << p.error;
+        std::set<std::string> expected = listed;
+        expected.insert({c.output, "clip.THM"});
+        EXPECT_EQ(Listing(folder), expected) << "no working file left";
+        if (!*c.cause) {
+            EXPECT_EQ(r.err, "");
+            ExpectThumbnail(thumbnail, "160:120");
+            continue;
+        }
+        EXPECT_EQ(r.err.rfind("kodra: the thumbnail \"" + thumbnail + "\" was not written: ", 0),
+                  0u)
+            << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(r.err.find('='), std::string::npos) << r.err;
+        if (!before.empty()) {
+            EXPECT_EQ(ReadAll(thumbnail), before) << "left as it was";
+        }
+        if (fs::is_directory(thumbnail)) {
+            EXPECT_EQ(ReadAll(thumbnail + "/keep"), "keep");
         }
     }
 }
@@ -1048,6 +1459,69 @@ struct TFakeRun {
     }
     TChild child;
 };
+
+// The thumbnail is taken after the output is in place. A stand-in for
+// ffmpeg converts at once and then, asked for the thumbnail (the JPEG
+// encoder among its arguments), fails, writes nothing, or waits to be
+// stopped. A failure is one line and the conversion a success; a stop
+// ends kodra with the stop's status, the output complete and no
+// thumbnail, working file or ffmpeg left.
+TEST_F(KodraProgram, WhileTheThumbnailIsTakenTheOutputIsSafe) {
+    struct Case {
+        const char* what;
+        const char* thumbnail;  // the stand-in's shell lines for the thumbnail
+        bool stop;
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"ffmpeg fails", "echo 'Error applying option w=1 h=2 to filter scale' >&2\nexit 1\n",
+         false, 0, "was not written: ffmpeg: Error applying option w:1 h:2 to filter scale"},
+        {"ffmpeg writes nothing", "exit 0\n", false, 0,
+         "was not written: the source shows no picture at 0.1 s"},
+        {"stopped", "trap 'exit 255' TERM\nwhile :; do sleep 0.05; done\n", true, 128 + SIGTERM,
+         "stopped by SIGTERM; \"" + Out("a.avi") + "\" is complete, its thumbnail was not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Out("a.avi"));
+        const std::string entered = Out("entered");
+        fs::remove(entered);
+        const std::string fake = Out("fake");
+        WriteAll(fake, std::string("#!/bin/sh\n") +
+                           "for a; do out=$a; done\n"
+                           "case \"$*\" in *mjpeg*)\n"
+                           "  echo $$ > \"" +
+                           entered + "\"\n" + c.thumbnail +
+                           ";;\n"
+                           "esac\n"
+                           "printf converted > \"${out#file:}\"\n"
+                           "printf 'frame=25\\nout_time_us=1000000\\nprogress=end\\n' >&3\n"
+                           "exit 0\n");
+        chmod(fake.c_str(), 0755);
+        TChild child(Kodra(),
+                     {"-y", "-i", TMedia::Clip(), "-vcodec", "mpeg4", "-acodec", "aac", "-s",
+                      "320x240", Out("a.avi")},
+                     {"KODRA_FFMPEG=" + fake});
+        int64_t deadline = NowMs() + 10000;
+        while (c.stop && !fs::exists(entered) && !child.Exited() && NowMs() < deadline)
+            child.Pump(20);
+        if (c.stop) {
+            ASSERT_TRUE(fs::exists(entered)) << child.Err();
+            kill(child.Pid(), SIGTERM);
+        }
+        ASSERT_TRUE(child.WaitExit(5000));
+        EXPECT_EQ(child.Code(), c.code);
+        EXPECT_EQ(
+            child.Err(),
+            "kodra: " + (c.stop ? "" : "the thumbnail \"" + Out("a.THM") + "\" ") + c.line + "\n");
+        EXPECT_EQ(ReadAll(Out("a.avi")), "converted");
+        EXPECT_NE(child.Out().find("time=1.00"), std::string::npos) << "the last progress line";
+        const pid_t thumbnailer = std::atoi(ReadAll(entered).c_str());
+        EXPECT_TRUE(thumbnailer > 0 && Gone(thumbnailer));
+        EXPECT_EQ(Listing(out_), (std::set<std::string>{"a.avi", "fake", "entered"}));
+    }
+}
 
 TEST_F(KodraProgram, AKilledRunsWorkingFileGoesWithTheNextRunOnly) {
     const std::string fake = FakeFfmpeg(TMedia::Folder() + "/fake-killed", "");
