@@ -114,7 +114,8 @@ void TDeviceLogic::btnSendToPSPClick() {
     const std::optional<TVolume> device =
         FindHandheld(proc_.Lib().Ports().Volumes->MountedVolumes());
     if (device) {
-        const std::string folder = DeviceFolderFor(device->RootPath, main.cbbOutputFiletype.ItemIndex());
+        const std::string folder =
+            DeviceFolderFor(device->RootPath, main.cbbOutputFiletype.ItemIndex());
         if (!MakeWritableFolder(folder)) {
             proc_.Lib().ShowMsg(kReadOnlyPath, 1);
         } else {
@@ -169,8 +170,7 @@ bool TDeviceLogic::RoomConfirmed() {
     if (free < 0) return true;
     const int64_t needed = EstimatedBytes();
     if (needed <= free) return true;
-    return ports.Messages->AskYesNo("The converted files will need about " +
-                                    TCommonLib::FormatFileSize(needed) + ", but only " +
-                                    TCommonLib::FormatFileSize(free) +
-                                    " is free on the PSP.\nConvert anyway?");
+    return ports.Messages->AskYesNo(
+        "The converted files will need about " + TCommonLib::FormatFileSize(needed) +
+        ", but only " + TCommonLib::FormatFileSize(free) + " is free on the PSP.\nConvert anyway?");
 }

@@ -100,8 +100,8 @@ bool FolderAcceptsName(const std::string& folder, const std::string& name) {
     return errno != EINVAL && errno != EPERM && errno != EILSEQ;
 }
 
-std::string OutputBaseNameFor(IVolumes& volumes, const std::string& folder,
-                              const std::string& base, const std::string& ext) {
+std::string OutputBaseNameFor(IVolumes& volumes, const std::string& folder, const std::string& base,
+                              const std::string& ext) {
     std::string name = base;
     const TVolume* volume = VolumeOf(volumes.MountedVolumes(), ResolvedPath(folder));
     if (volume && IsFatFamily(volume->FileSystemType)) name = FatSafeName(name);

@@ -42,5 +42,5 @@ bool FolderAcceptsName(const std::string& folder, const std::string& name);
 // at the end of its conversion cannot fail on the name: on a FAT volume
 // the refused characters become "_"; a folder that still refuses the name
 // gets those characters replaced too, and then everything outside ASCII.
-std::string OutputBaseNameFor(IVolumes& volumes, const std::string& folder,
-                              const std::string& base, const std::string& ext);
+std::string OutputBaseNameFor(IVolumes& volumes, const std::string& folder, const std::string& base,
+                              const std::string& ext);

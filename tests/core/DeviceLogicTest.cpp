@@ -58,7 +58,8 @@ TEST_F(DeviceTest, TheStickIsAFatVolumeWithAPspFolderAtItsRoot) {
         {"a PSP folder on a volume that is no FAT", {{stick, "ext4"}}, ""},
         {"two sticks: the first", {{card, "vfat"}, {second, "exfat"}, {stick, "vfat"}}, second},
         {"hidden by a later mount on its folder", {{stick, "vfat"}, {stick, "tmpfs"}}, ""},
-        {"a later mount on another folder hides nothing", {{stick, "vfat"}, {card, "tmpfs"}},
+        {"a later mount on another folder hides nothing",
+         {{stick, "vfat"}, {card, "tmpfs"}},
          stick},
     };
     for (const auto& c : cases) {

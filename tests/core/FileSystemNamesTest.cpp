@@ -18,11 +18,11 @@ TEST(FatNames, TheFatFamilyIsKnownByItsTypeNames) {
         const char* type;
         bool fat;
     } cases[] = {
-        {"vfat", true},          {"msdos", true},         {"exfat", true},
-        {"fuse.fusefat", true},  {"fuse.exfat", true},    {"fuseblk", true},
-        {"fuseblk.exfat", true}, {"ext4", false},         {"tmpfs", false},
-        {"btrfs", false},        {"fuse.sshfs", false},   {"nfs4", false},
-        {"fusectl", false},      {"fuse", false},         {"", false},
+        {"vfat", true},          {"msdos", true},       {"exfat", true},
+        {"fuse.fusefat", true},  {"fuse.exfat", true},  {"fuseblk", true},
+        {"fuseblk.exfat", true}, {"ext4", false},       {"tmpfs", false},
+        {"btrfs", false},        {"fuse.sshfs", false}, {"nfs4", false},
+        {"fusectl", false},      {"fuse", false},       {"", false},
         {"VFAT", false},  // the table writes types in small letters
     };
     for (const auto& c : cases) EXPECT_EQ(IsFatFamily(c.type), c.fat) << c.type;
@@ -131,8 +131,7 @@ TEST_F(FatOutputName, TheReplacedNameStaysFree) {
     fs::create_directory_symlink(outDir, link);
     forms.FrmMainForm.edtOutputFolder.SetText(link);
     AddRow("/clips/c?d.avi");
-    EXPECT_NE(proc->BuildParameters("/clips/c?d.avi").find(link + "/c_d.mp4\""),
-              std::string::npos);
+    EXPECT_NE(proc->BuildParameters("/clips/c?d.avi").find(link + "/c_d.mp4\""), std::string::npos);
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ class DeviceWorld {
         TSysFunc::Processes = nullptr;
     }
     void AddRow(const std::string& path, const std::string& end) {
-        forms.FrmMainForm.dxTreeSourceFileInfo.Append(
-            {"True", path, "", "", "00:00:00", end, ""});
+        forms.FrmMainForm.dxTreeSourceFileInfo.Append({"True", path, "", "", "00:00:00", end, ""});
     }
 
     integration::SleepingPump pump;
@@ -126,20 +125,16 @@ TEST(IntegrationDevice, ConvertsOntoAFatStickUnderNamesItAccepts) {
     w.proc->ConvertFiles(w.forms.FrmMainForm.dxTreeSourceFileInfo);
 
     EXPECT_TRUE(w.messages.shown.empty()) << w.messages.shown.front();
-    const std::vector<std::string> expected = {"K_ln, _Dom_.mp4", "Q&A_ why_.mp4"};
-    std::vector<std::string> videos;
-    for (const std::string& name : Entries(stick.Root + "VIDEO"))
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".mp4") videos.push_back(name);
-    EXPECT_EQ(videos, expected);
-    for (const std::string& name : expected) {
+    // Each video with its thumbnail, and nothing else: no working file.
+    EXPECT_EQ(Entries(stick.Root + "VIDEO"),
+              (std::vector<std::string>{"K_ln, _Dom_.THM", "K_ln, _Dom_.mp4", "Q&A_ why_.THM",
+                                        "Q&A_ why_.mp4"}));
+    for (const std::string name : {"K_ln, _Dom_.mp4", "Q&A_ why_.mp4"}) {
         const auto [status, duration] =
             ProbeEntries(stick.Root + "VIDEO/" + name, "format=duration", false);
         EXPECT_EQ(status, 0) << name;
         EXPECT_NEAR(std::atof(duration.c_str()), 2.0, 0.3) << name;
     }
-    // No working file is left on the stick.
-    for (const std::string& name : Entries(stick.Root + "VIDEO"))
-        EXPECT_NE(name.rfind(".kodra", 0), 0u) << name;
 }
 
 }  // namespace
