@@ -67,10 +67,10 @@ std::string RunWithEnvironment(const std::string& program, const std::vector<std
 std::map<std::string, std::string> Probe(const std::string& path, const std::string& streams,
                                          const std::string& entries) {
     std::map<std::string, std::string> values;
-    std::istringstream lines(RunCapture({"ffprobe", "-v", "error", "-select_streams", streams,
-                                         "-show_entries", entries, "-of",
-                                         "default=noprint_wrappers=1", path})
-                                 .second);
+    std::istringstream lines(
+        RunCapture({"ffprobe", "-v", "error", "-select_streams", streams, "-show_entries", entries,
+                    "-of", "default=noprint_wrappers=1", path})
+            .second);
     for (std::string line; std::getline(lines, line);) {
         const size_t equals = line.find('=');
         if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
@@ -123,7 +123,9 @@ TEST(HandheldEndToEnd, ThreeClipsThroughTheWindowsOntoTheStickPlayThere) {
         std::string output;  // base name on the stick
     };
     const std::vector<Clip> clips = {
-        {"Beach, day 2.mov", "640x360", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"},
+        {"Beach, day 2.mov",
+         "640x360",
+         {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"},
          "Beach, day 2"},
         {"Q&A: part 2?.avi", "320x240", {"-c:v", "mpeg4", "-c:a", "mp3"}, "Q&A_ part 2_"},
         {"Anna's party.mp4",
@@ -144,12 +146,13 @@ TEST(HandheldEndToEnd, ThreeClipsThroughTheWindowsOntoTheStickPlayThere) {
     }
 
     // As a user: the handheld's own type, the stick, three files, Convert.
-    const std::string steps = "main\n"
-                              "pick cbbOutputFiletype 4\n"
-                              "click btnSendToPSP\n"
-                              "click chkShowOutputDirectory\n" +
-                              drops + "rows 3\nclick btnConvert\nshown frmConverting\n" + waits +
-                              "hidden frmConverting\nclick btnWindowClose\n";
+    const std::string steps =
+        "main\n"
+        "pick cbbOutputFiletype 4\n"
+        "click btnSendToPSP\n"
+        "click chkShowOutputDirectory\n" +
+        drops + "rows 3\nclick btnConvert\nshown frmConverting\n" + waits +
+        "hidden frmConverting\nclick btnWindowClose\n";
     const std::vector<std::string> env = {
         "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
         "HOME=" + home,
@@ -188,9 +191,14 @@ TEST(HandheldEndToEnd, ThreeClipsThroughTheWindowsOntoTheStickPlayThere) {
                              "stream=codec_name,profile,level,has_b_frames,refs,width,height,"
                              "pix_fmt,display_aspect_ratio:format_tags=major_brand");
         const std::map<std::string, std::string> wanted = {
-            {"codec_name", "h264"}, {"profile", "Main"},   {"level", "21"},
-            {"has_b_frames", "0"},  {"width", "480"},      {"height", "272"},
-            {"pix_fmt", "yuv420p"}, {"display_aspect_ratio", "16:9"},
+            {"codec_name", "h264"},
+            {"profile", "Main"},
+            {"level", "21"},
+            {"has_b_frames", "0"},
+            {"width", "480"},
+            {"height", "272"},
+            {"pix_fmt", "yuv420p"},
+            {"display_aspect_ratio", "16:9"},
             {"TAG:major_brand", "MSNV"},
         };
         for (const auto& [key, value] : wanted) EXPECT_EQ(picture[key], value) << key;
