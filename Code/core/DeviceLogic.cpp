@@ -154,7 +154,7 @@ int64_t TDeviceLogic::EstimatedBytes() {
         int32_t seconds = 0;
         if (!TryStrToInt(proc_.GetConvertDuration(rows.Text(row, colFileName)), seconds))
             seconds = 0;
-        if (seconds > 0) total += kbits * 1000 / 8 * seconds;
+        if (seconds > 0) total += kbits * 1000 / 8 * seconds * (100 + kMarginPercent) / 100;
         total += kBytesPerFile;
     }
     return total;

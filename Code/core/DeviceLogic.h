@@ -32,6 +32,9 @@ class TDeviceLogic {
     // Room for what a file holds beside its sound and picture: the
     // container, the thumbnail, the last cluster.
     static constexpr int64_t kBytesPerFile = 64 * 1024;
+    // The container's own share and the encoder's slips from the bitrate:
+    // the handheld's MP4 comes out up to about 1 % above its bitrates.
+    static constexpr int kMarginPercent = 2;
 
     explicit TDeviceLogic(TCustomProc& proc);
 
@@ -48,7 +51,8 @@ class TDeviceLogic {
     // (VIDEO or MUSIC), while the output folder is still the device's.
     void OutputTypeChanged();
     // The bytes the checked rows will take: their video and audio bitrates
-    // times their converted lengths, and kBytesPerFile each.
+    // times their converted lengths, kMarginPercent more, and kBytesPerFile
+    // each.
     int64_t EstimatedBytes();
     // Before a batch: when the output folder lies on the device and the
     // estimate is more than its free space, asks whether to convert all the

@@ -28,7 +28,9 @@ constexpr double kLookIntervalS = 2.0;
 double CpuUs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto us = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+    const auto us = [](const timeval& t) {
+        return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec);
+    };
     return us(usage.ru_utime) + us(usage.ru_stime);
 }
 
@@ -37,8 +39,8 @@ std::string SyntheticTable(int n) {
     std::string text;
     for (int i = 0; i < n; ++i) {
         const std::string id = std::to_string(100 + i);
-        text += id + " 28 0:" + id + " / /media/anna/disk\\040" + id + " rw,relatime shared:" +
-                id + " - " + (i % 10 == 0 ? "vfat" : "ext4") + " /dev/sd" + id +
+        text += id + " 28 0:" + id + " / /media/anna/disk\\040" + id + " rw,relatime shared:" + id +
+                " - " + (i % 10 == 0 ? "vfat" : "ext4") + " /dev/sd" + id +
                 " rw,errors=remount-ro\n";
     }
     return text;

@@ -177,6 +177,10 @@ TEST_F(DeviceTest, AStickThatCannotBeWrittenIsRefusedWithTheChoosersMessage) {
 // only, each with the room a file takes beside its streams.
 TEST(DeviceEstimate, IsBitratesTimesTheConvertedLengths) {
     constexpr int64_t kFile = TDeviceLogic::kBytesPerFile;
+    // Bytes for kbit/s over seconds, with the margin.
+    constexpr auto streams = [](int64_t kbits, int64_t seconds) {
+        return kbits * 125 * seconds * (100 + TDeviceLogic::kMarginPercent) / 100;
+    };
     const struct {
         const char* name;
         int type;
@@ -184,22 +188,22 @@ TEST(DeviceEstimate, IsBitratesTimesTheConvertedLengths) {
         int64_t bytes;
     } cases[] = {
         {"two minutes at normal quality, MPEG-4: (768 + 128) kbit/s", 0,
-         [](auto& w) { w.AddRow("/c/a.avi"); }, 896 * 125 * 120 + kFile},
-        {"the same as H.264", 4, [](auto& w) { w.AddRow("/c/a.avi"); }, 896 * 125 * 120 + kFile},
+         [](auto& w) { w.AddRow("/c/a.avi"); }, streams(896, 120) + kFile},
+        {"the same as H.264", 4, [](auto& w) { w.AddRow("/c/a.avi"); }, streams(896, 120) + kFile},
         {"sound only: 128 kbit/s", 3, [](auto& w) { w.AddRow("/c/a.avi"); },
-         128 * 125 * 120 + kFile},
+         streams(128, 120) + kFile},
         {"trimmed, and an unchecked row", 0,
          [](auto& w) {
              w.AddRow("/c/a.avi", "00:01:00", "00:01:30");
              w.AddRow("/c/b.avi", "00:00:00", "01:00:00", "False");
          },
-         896 * 125 * 30 + kFile},
+         streams(896, 30) + kFile},
         {"a file listed twice converts the last row's range twice", 0,
          [](auto& w) {
              w.AddRow("/c/a.avi", "00:00:00", "00:10:00");
              w.AddRow("/c/a.avi", "00:00:00", "00:00:10");
          },
-         2 * (896 * 125 * 10 + kFile)},
+         2 * (streams(896, 10) + kFile)},
         {"an end before its start takes nothing but the file", 0,
          [](auto& w) { w.AddRow("/c/a.avi", "00:02:00", "00:01:00"); }, kFile},
         {"no bitrate selected: the command line's 512 and 64", 0,
@@ -208,7 +212,7 @@ TEST(DeviceEstimate, IsBitratesTimesTheConvertedLengths) {
              w.forms.frmOption.cbbAudioBitrate.SetItemIndex(-1);
              w.AddRow("/c/a.avi");
          },
-         576 * 125 * 120 + kFile},
+         streams(576, 120) + kFile},
         {"an empty list", 0, [](auto&) {}, 0},
     };
     for (const auto& c : cases) {
@@ -224,10 +228,10 @@ TEST(DeviceEstimate, IsBitratesTimesTheConvertedLengths) {
 // Asked only for a batch onto the stick that will not fit; "No" starts
 // nothing.
 TEST_F(DeviceTest, ABatchThatWillNotFitOnTheStickIsAskedAbout) {
-    AddRow("/c/a.avi");  // 13 505 536 bytes with the file's room
+    AddRow("/c/a.avi");  // 13 774 336 bytes with the margin and the file's room
     const int64_t needed = device->EstimatedBytes();
     const std::string question =
-        "ask The converted files will need about 12.87 MB, but only 9.53 MB is free on the "
+        "ask The converted files will need about 13.13 MB, but only 9.53 MB is free on the "
         "PSP.\nConvert anyway?";
     const struct {
         const char* name;
