@@ -33,8 +33,10 @@ class TDeviceLogic {
     // container, the thumbnail, the last cluster.
     static constexpr int64_t kBytesPerFile = 64 * 1024;
     // The container's own share and the encoder's slips from the bitrate:
-    // the handheld's MP4 comes out up to about 1 % above its bitrates.
-    static constexpr int kMarginPercent = 2;
+    // MPEG-4 came out up to 2.3 % above its bitrates in the handheld's MP4.
+    // A question too many costs a click; a file that does not fit, the
+    // batch's end.
+    static constexpr int kMarginPercent = 5;
 
     explicit TDeviceLogic(TCustomProc& proc);
 

@@ -228,10 +228,10 @@ TEST(DeviceEstimate, IsBitratesTimesTheConvertedLengths) {
 // Asked only for a batch onto the stick that will not fit; "No" starts
 // nothing.
 TEST_F(DeviceTest, ABatchThatWillNotFitOnTheStickIsAskedAbout) {
-    AddRow("/c/a.avi");  // 13 774 336 bytes with the margin and the file's room
+    AddRow("/c/a.avi");  // 14 177 536 bytes with the margin and the file's room
     const int64_t needed = device->EstimatedBytes();
     const std::string question =
-        "ask The converted files will need about 13.13 MB, but only 9.53 MB is free on the "
+        "ask The converted files will need about 13.52 MB, but only 9.53 MB is free on the "
         "PSP.\nConvert anyway?";
     const struct {
         const char* name;
