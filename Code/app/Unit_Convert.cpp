@@ -65,6 +65,9 @@ TFrmMainForm::TFrmMainForm(TForms& forms, TPorts& ports, std::string appPath, QW
 
 TFrmMainForm::~TFrmMainForm() {
     forms_.FrmMainForm.BatchIdle.SetOnChanged(nullptr);
+    forms_.FrmMainForm.DeviceFound.SetOnChanged(nullptr);
+    forms_.FrmMainForm.DeviceChosen.SetOnChanged(nullptr);
+    forms_.FrmMainForm.DeviceRoot.SetOnChanged(nullptr);
     // The windows and views this window owns refer to the shared objects,
     // so they go while those still exist.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
@@ -146,6 +149,10 @@ void TFrmMainForm::CreateControls() {
     edtOutputFolder->setGeometry(22, 388, 400, 28);
     btnSelectOutputFolder =
         button("btnSelectOutputFolder", "folder", {428, 388, 36, 28}, "Choose the output folder");
+    btnSendToPSP = button("btnSendToPSP", "sendtopsp", {390, 388, 130, 28}, "Send to PSP");
+    // Shown pressed while the output goes to the stick.
+    btnSendToPSP->setCheckable(true);
+    btnSendToPSP->hide();
     chkShowOutputDirectory = new QCheckBox("Show output directory when done", c);
     chkShowOutputDirectory->setObjectName("chkShowOutputDirectory");
     chkShowOutputDirectory->setGeometry(22, 430, 400, 22);
@@ -157,6 +164,12 @@ void TFrmMainForm::CreateControls() {
     tmrClearMemory = new QTimer(this);
     tmrClearMemory->setObjectName("tmrClearMemory");
     tmrClearMemory->setInterval(kClearMemoryMs);
+    // Reading the mount table costs a few microseconds: a slow look is enough
+    // to show the stick soon after it is mounted.
+    tmrDevice = new QTimer(this);
+    tmrDevice->setObjectName("tmrDevice");
+    tmrDevice->setInterval(kDeviceLookMs);
+    tmrDevice->setTimerType(Qt::CoarseTimer);
 
     connect(btnWindowMinimize, &QAbstractButton::clicked, this, [this] { actMinimizeExecute(); });
     connect(btnWindowClose, &QAbstractButton::clicked, this, [this] { actCloseWindowExecute(); });
@@ -168,6 +181,8 @@ void TFrmMainForm::CreateControls() {
     connect(btnSelectOutputFolder, &QAbstractButton::clicked, this,
             [this] { btnSelectOutputFolderClick(); });
     connect(btnConvert, &QAbstractButton::clicked, this, [this] { btnConvertClick(); });
+    connect(btnSendToPSP, &QAbstractButton::clicked, this, [this] { btnSendToPSPClick(); });
+    connect(tmrDevice, &QTimer::timeout, this, [this] { tmrDeviceTimer(); });
     connect(tmrClearMemory, &QTimer::timeout, this, [this] { tmrClearMemoryTimer(); });
     connect(btnOpenFile, &QAbstractButton::clicked, this, [this] { btnOpenFileClick(); });
     connect(btnRemoveFile, &QAbstractButton::clicked, this, [this] { btnRemoveFileClick(); });
@@ -183,6 +198,7 @@ void TFrmMainForm::FormCreate() {
     forms_.FrmMainForm.edtOutputFolder.SetText(InitialOutputFolder());
     lib_ = std::make_unique<TCommonLib>(appPath_, ports_);
     proc_ = std::make_unique<TCustomProc>(*lib_, forms_);
+    device_ = std::make_unique<TDeviceLogic>(*proc_);
     InitFuncObjects();
     siblingFilesFound_ = CheckSiblingFiles();
     // Trims from the window's creation to the program's end.
@@ -218,6 +234,9 @@ void TFrmMainForm::BindModels() {
     };
     followBatch();
     idle.SetOnChanged(followBatch);
+    for (TCheckValue* device : {&model.DeviceFound, &model.DeviceChosen})
+        device->SetOnChanged([this] { FollowDevice(); });
+    model.DeviceRoot.SetOnChanged([this] { FollowDevice(); });
     preview_ = std::make_unique<TPreviewControls>(
         *proc_, ports_,
         TPreviewWidgets{pnlMediaView, Panel1, pbPlayState, pnlCurTime, btnPlay, btnPause,
@@ -273,7 +292,42 @@ void TFrmMainForm::FormShow() {
         // every window title.
         setWindowTitle(QString::fromUtf8(kAppTitle));
         proc_->ApplyProfile();
+        // A stick mounted before the start shows at once.
+        device_->Refresh();
+        tmrDevice->start();
     });
+}
+
+void TFrmMainForm::FollowDevice() {
+    const TMainFormModel& model = forms_.FrmMainForm;
+    btnSendToPSP->setChecked(model.DeviceChosen.Checked());
+    btnSendToPSP->setToolTip(
+        model.DeviceChosen.Checked()
+            ? QStringLiteral("Back to the folder chosen before")
+            : QStringLiteral("Save the converted files on the PSP (%1)")
+                  .arg(QFile::decodeName(QByteArray::fromStdString(model.DeviceRoot.Text()))));
+    if (btnSendToPSP->isHidden() == model.DeviceFound.Checked()) {
+        btnSendToPSP->setVisible(model.DeviceFound.Checked());
+        LayOutFolderRow();
+    }
+}
+
+void TFrmMainForm::LayOutFolderRow() {
+    constexpr int kGap = 6;
+    // Without the stick the row ends where it always did; with it, the
+    // button stands clear of Convert.
+    constexpr int kRowEnd = 464;
+    constexpr int kBeforeConvert = 20;
+    const int top = edtOutputFolder->y();
+    int right = kRowEnd;
+    if (!btnSendToPSP->isHidden()) {
+        btnSendToPSP->move(btnConvert->x() - kBeforeConvert - btnSendToPSP->width(), top);
+        right = btnSendToPSP->x() - kGap;
+    }
+    btnSelectOutputFolder->move(right - btnSelectOutputFolder->width(), top);
+    edtOutputFolder->setGeometry(edtOutputFolder->x(), top,
+                                 btnSelectOutputFolder->x() - kGap - edtOutputFolder->x(),
+                                 edtOutputFolder->height());
 }
 
 void TFrmMainForm::resizeEvent(QResizeEvent* event) {
@@ -306,8 +360,16 @@ void TFrmMainForm::FormClose() {
     Guard([this] { proc_->StopVideo(); });
 }
 
+bool TFrmMainForm::event(QEvent* event) {
+    // Coming back to the window is when a user who just plugged the stick
+    // in looks for it.
+    if (event->type() == QEvent::WindowActivate && formShown_) tmrDeviceTimer();
+    return TSkinnedWindow::event(event);
+}
+
 void TFrmMainForm::btnConvertClick() {
     Guard([this] {
+        if (!proc_->BatchRunning() && !device_->RoomConfirmed()) return;
         proc_->CurIndex = 0;
         proc_->ConvertFiles(forms_.FrmMainForm.dxTreeSourceFileInfo);
     });
@@ -317,7 +379,18 @@ void TFrmMainForm::btnSelectOutputFolderClick() {
     Guard([this] {
         TTextValue& folder = forms_.FrmMainForm.edtOutputFolder;
         folder.SetText(lib_->SelectOutputFolder(folder.Text()));
+        device_->Refresh();
     });
+}
+
+void TFrmMainForm::btnSendToPSPClick() {
+    Guard([this] { device_->btnSendToPSPClick(); });
+    // The button's own toggle must not outlive a refused choice.
+    FollowDevice();
+}
+
+void TFrmMainForm::tmrDeviceTimer() {
+    Guard([this] { device_->Refresh(); });
 }
 
 void TFrmMainForm::btnOptionsClick() {
@@ -328,7 +401,10 @@ void TFrmMainForm::btnOptionsClick() {
 }
 
 void TFrmMainForm::cbbOutputFiletypeChange() {
-    Guard([this] { proc_->ApplyProfile(); });
+    Guard([this] {
+        proc_->ApplyProfile();
+        device_->OutputTypeChanged();
+    });
 }
 
 void TFrmMainForm::cbbProfileChange() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceLogic.h"
 #include "FlashForm.h"
 #include "Forms.h"
 #include "MediaView.h"
@@ -35,6 +36,7 @@ class TFrmMainForm : public TSkinnedWindow {
     static constexpr int kMinWidth = 686;
     static constexpr int kMinHeight = 519;
     static constexpr int kClearMemoryMs = 1000;
+    static constexpr int kDeviceLookMs = 2000;
 
     // appPath: the program folder, ending in "/". Creating the window runs
     // FormCreate: the shared objects, the utility objects and the check for
@@ -77,6 +79,8 @@ class TFrmMainForm : public TSkinnedWindow {
     QLabel* lblOutputFolderInfo;
     QLineEdit* edtOutputFolder;
     TPictureButton* btnSelectOutputFolder;
+    // Beside the output folder while the handheld's Memory Stick is mounted.
+    TPictureButton* btnSendToPSP;
     QCheckBox* chkShutdown;
     QCheckBox* chkShowOutputDirectory;
     TMediaView* pnlMediaView;
@@ -92,10 +96,15 @@ class TFrmMainForm : public TSkinnedWindow {
     TPictureButton* btnClearFile;
     TPictureButton* btnConvert;
     QTimer* tmrClearMemory;
+    // Looks at the mount table for the handheld's stick; so does every
+    // activation of the window.
+    QTimer* tmrDevice;
 
     // Handlers.
     void btnConvertClick();
     void btnSelectOutputFolderClick();
+    void btnSendToPSPClick();
+    void tmrDeviceTimer();
     void btnOptionsClick();
     void cbbOutputFiletypeChange();
     void cbbProfileChange();
@@ -117,6 +126,7 @@ class TFrmMainForm : public TSkinnedWindow {
     void setVisible(bool visible) override;
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -126,6 +136,10 @@ class TFrmMainForm : public TSkinnedWindow {
     void FormShow();
     // Sizes the settings row to its texts, once the lists are filled.
     void LayOutSettingsRow();
+    // The output folder's row: the field gives way to btnSendToPSP while
+    // that shows.
+    void LayOutFolderRow();
+    void FollowDevice();
     void FormResize();
     void FormClose();
     void CreateControls();
@@ -139,6 +153,7 @@ class TFrmMainForm : public TSkinnedWindow {
     std::unique_ptr<TCustomProc> proc_;
     // Goes after the widgets and before the shared objects it uses.
     std::unique_ptr<TPreviewControls> preview_;
+    std::unique_ptr<TDeviceLogic> device_;
     TRecSoftInfo softInfo_;
     bool siblingFilesFound_ = false;
     bool formShown_ = false;

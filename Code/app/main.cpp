@@ -12,6 +12,7 @@
 #include "LogindShutdown.h"
 #include "MediaProbe.h"
 #include "MemoryTrim.h"
+#include "MountTable.h"
 #include "ProcessTable.h"
 #include "QtPlayer.h"
 #include "QtPorts.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     TMemoryTrim memory;
     TMediaProbe probe;
     TQtPlayer player;
+    TMountTable volumes;
 
     TPorts ports;
     ports.Pump = &pump;
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     ports.Memory = &memory;
     ports.Probe = &probe;
     ports.Player = &player;
+    ports.Volumes = &volumes;
     TSysFunc::Processes = &processes;
     app.SetErrorReport(&messages);
 

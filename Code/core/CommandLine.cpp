@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "ArgumentRules.h"
+#include "FileSystemNames.h"
 #include "FuncObjects.h"
 #include "TextConvert.h"
 #include "UnitCustomProc.h"
@@ -161,8 +162,11 @@ std::string TCustomProc::BuildParameters(const std::string& sourceFile) {
         lib_.GetAudioSampleParam(options.cbbAudioSample, options.cbbAudioSample.ItemIndex());
     p.ForcedFormat = lib_.GetFormatParam(main.cbbOutputFiletype, type);
     p.OutputFolder = PrepareOutputFolder();
-    p.OutputBaseName = FileFunc->GetFileNameNoExt(sourceFile);
     p.OutputExt = lib_.GetOutputExt(main.cbbOutputFiletype, type);
+    // A name the folder would refuse fails only at the end of the
+    // conversion, when the encoder renames its finished output.
+    p.OutputBaseName = OutputBaseNameFor(*lib_.Ports().Volumes, p.OutputFolder,
+                                         FileFunc->GetFileNameNoExt(sourceFile), p.OutputExt);
 
     // Every catalogue codec text starts with one of these two words; the
     // sound line leaves the video options out.

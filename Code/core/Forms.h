@@ -30,6 +30,12 @@ struct TMainFormModel {
     TCheckValue dstrckbrMainform{false};
     // The trim strip with its two markers.
     TTrimStrip Panel1;
+    // The handheld's Memory Stick: found among the mounted volumes (the
+    // button btnSendToPSP shows, with the volume's root as its tip), and
+    // chosen as the output folder (the button shows pressed).
+    TCheckValue DeviceFound{false};
+    TTextValue DeviceRoot;
+    TCheckValue DeviceChosen{false};
 };
 
 // The Options dialog's lists.

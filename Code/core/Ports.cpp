@@ -93,6 +93,12 @@ class NullWindows : public IConvertWindows {
     bool visible_ = false;
 };
 
+class NullVolumes : public IVolumes {
+  public:
+    std::vector<TVolume> MountedVolumes() override { return {}; }
+    int64_t FreeBytes(const std::string&) override { return -1; }
+};
+
 }  // namespace
 
 TPorts::TPorts() {
@@ -118,4 +124,6 @@ TPorts::TPorts() {
     Player = &player;
     static NullWindows windows;
     Windows = &windows;
+    static NullVolumes volumes;
+    Volumes = &volumes;
 }

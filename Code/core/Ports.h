@@ -178,6 +178,26 @@ class IConvertWindows {
     virtual void EndProgram() = 0;
 };
 
+// A mounted volume, as the system's mount table lists it.
+struct TVolume {
+    std::string RootPath;        // where it is mounted, with a trailing "/"
+    std::string FileSystemType;  // as the table names it: "vfat", "fuse.fusefat", "ext4"
+    bool ReadOnly = false;
+};
+
+// The mounted volumes and their free space. Listing them only reads the
+// mount table and asks no volume anything, so it returns at once even
+// while a network volume cannot be reached.
+class IVolumes {
+  public:
+    virtual ~IVolumes() = default;
+    // In the table's order: a later mount on the same folder hides an earlier one.
+    virtual std::vector<TVolume> MountedVolumes() = 0;
+    // The bytes the user may still write on the volume that holds path;
+    // -1 when that cannot be learnt.
+    virtual int64_t FreeBytes(const std::string& path) = 0;
+};
+
 // The set of ports one program (or one test) runs with. Unset ports fall
 // back to harmless doubles that do nothing.
 struct TPorts {
@@ -193,4 +213,5 @@ struct TPorts {
     IMediaProbe* Probe;
     IPlayer* Player;
     IConvertWindows* Windows;
+    IVolumes* Volumes;
 };

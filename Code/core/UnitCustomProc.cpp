@@ -11,6 +11,9 @@ namespace {
 // The custom profile file in the Config folder.
 constexpr const char* kProfileFile = "UserProfileInfo.ini";
 constexpr const char* kNoChange = "none";
+// The H.264 output type and the aspect list's "16:9".
+constexpr int kH264OutputType = 4;
+constexpr int kWideAspect = 1;
 
 // Appends the items of a selection list (all but its last element), then
 // the extra items, and selects the item its last element names. The list
@@ -135,6 +138,10 @@ void TCustomProc::ApplyProfile() {
         case 3:
             rows = GetMp3PresetList();
             break;
+        case 4:
+            rows = GetH264PresetList();
+            hasVideo = true;
+            break;
         default:
             break;  // no output type: no rows, the enabled state stays
     }
@@ -144,6 +151,9 @@ void TCustomProc::ApplyProfile() {
             list->SetEnabled(hasVideo);
         }
     }
+    // The handheld's screen is wide: its own format is made for it.
+    if (forms_.FrmMainForm.cbbOutputFiletype.ItemIndex() == kH264OutputType)
+        options.cbbAspectratio.SetItemIndex(kWideAspect);
 
     // Without a selected quality there is no row to take: nothing changes.
     std::string row = "none|none|none|none|none|none";

@@ -12,8 +12,9 @@ std::vector<std::string> SoundPresetList() {
 }  // namespace
 
 std::vector<std::string> GetOutputTypeList() {
-    return {"PSP MPEG-4 Video Files (*.mp4)", "AAC Advanced Audio Coding (*.aac)",
-            "M4A MPEG Audio Files (*.m4a)", "MP3 Files (*.mp3)", "0"};
+    return {"PSP MPEG-4 Video Files (*.mp4)",    "AAC Advanced Audio Coding (*.aac)",
+            "M4A MPEG Audio Files (*.m4a)",      "MP3 Files (*.mp3)",
+            "PSP H.264/AVC Video Files (*.mp4)", "0"};
 }
 
 std::vector<std::string> GetQualityList() {
@@ -22,7 +23,9 @@ std::vector<std::string> GetQualityList() {
 }
 
 std::vector<std::string> GetVideoSizeList() {
-    return {"160x112", "320x240", "368x208", "0"};
+    // "480x272" is the handheld's own screen, appended so stored custom
+    // profiles keep meaning the sizes they were saved with.
+    return {"160x112", "320x240", "368x208", "480x272", "0"};
 }
 
 std::vector<std::string> GetVideoBitrateList() {
@@ -57,19 +60,25 @@ std::vector<std::string> GetAudioChannelsList() {
 }
 
 std::vector<std::string> GetCodecOptionList() {
-    return {"-vcodec mpeg4 -acodec aac", "-acodec aac -vn", "-acodec aac -vn", "-acodec mp3 -vn"};
+    return {"-vcodec mpeg4 -acodec aac", "-acodec aac -vn", "-acodec aac -vn", "-acodec mp3 -vn",
+            "-vcodec h264 -acodec aac"};
 }
 
 std::vector<std::string> GetExtensionList() {
-    return {".mp4", ".aac", ".m4a", ".mp3"};
+    return {".mp4", ".aac", ".m4a", ".mp3", ".mp4"};
 }
 
 std::vector<std::string> GetForcedFormatList() {
-    return {"none", "none", "none", "none"};
+    return {"none", "none", "none", "none", "none"};
 }
 
 std::vector<std::string> GetMp4PresetList() {
     return {"1|1|0|2|0|0", "1|2|1|4|1|1", "1|4|2|5|1|2", "1|5|3|7|1|2", "1|6|4|8|1|3"};
+}
+
+// The MPEG-4 rows at the handheld's full screen, "480x272".
+std::vector<std::string> GetH264PresetList() {
+    return {"3|1|0|2|0|0", "3|2|1|4|1|1", "3|4|2|5|1|2", "3|5|3|7|1|2", "3|6|4|8|1|3"};
 }
 
 std::vector<std::string> GetAacPresetList() {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemView>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -59,6 +61,7 @@ struct TMainWindowFixture {
     TScriptedDesktop Desktop;
     TScriptedPlayer Player;
     TScriptedRunner Runner;
+    TScriptedVolumes Volumes;
     TPorts Ports;
     TForms Forms;
     std::unique_ptr<TFrmMainForm> Form;
@@ -79,6 +82,7 @@ struct TMainWindowFixture {
         Ports.Desktop = &Desktop;
         Ports.Player = &Player;
         Ports.Runner = &Runner;
+        Ports.Volumes = &Volumes;
         Form = std::make_unique<TFrmMainForm>(Forms, Ports, Folder.Path());
         Form->SplashTimings = {1, 1};
         Form->OnClosed = [this] { ++Closed; };
@@ -173,7 +177,7 @@ class MainFormTest : public QObject {
         QCOMPARE(form.chkShowOutputDirectory->text(), QString("Show output directory when done"));
         QCOMPARE(form.chkShutdown->text(), QString("Shutdown computer when job is finished."));
 
-        QCOMPARE(form.cbbOutputFiletype->count(), 4);
+        QCOMPARE(form.cbbOutputFiletype->count(), 5);
         QCOMPARE(form.cbbOutputFiletype->currentText(), QString("PSP MPEG-4 Video Files (*.mp4)"));
         QCOMPARE(form.cbbProfile->count(), 5);
         QCOMPARE(form.cbbProfile->currentText(), QString("Normal Quality"));
@@ -258,7 +262,7 @@ class MainFormTest : public QObject {
         QVERIFY(f.Show());
         f.Form->hide();
         QVERIFY(f.Show());
-        QCOMPARE(f.Form->cbbOutputFiletype->count(), 4);
+        QCOMPARE(f.Form->cbbOutputFiletype->count(), 5);
         QCOMPARE(f.Forms.frmOption.cbbAudioVolumeGain.Count(), 21);
     }
 
@@ -293,6 +297,17 @@ class MainFormTest : public QObject {
         QVERIFY(o.cbbVideoSize.Enabled());
         QCOMPARE(o.cbbVideoBitrate.SelectedText(), std::string("1500"));
         QCOMPARE(o.cbbAudioBitrate.SelectedText(), std::string("224"));
+
+        // The handheld's own format: the full screen, wide.
+        ChooseWithMouse(form.cbbOutputFiletype, 1);
+        ChooseWithMouse(form.cbbOutputFiletype, 4);
+        QCOMPARE(form.cbbOutputFiletype->currentText(),
+                 QString("PSP H.264/AVC Video Files (*.mp4)"));
+        QVERIFY(o.cbbVideoSize.Enabled());
+        QVERIFY(o.cbbAspectratio.Enabled());
+        QCOMPARE(o.cbbVideoSize.SelectedText(), std::string("480x272"));
+        QCOMPARE(o.cbbAspectratio.SelectedText(), std::string("16:9"));
+        QCOMPARE(o.cbbVideoBitrate.SelectedText(), std::string("1500"));
         QVERIFY(f.Messages.Calls.empty());
     }
 
@@ -336,6 +351,69 @@ class MainFormTest : public QObject {
         QCOMPARE(f.Messages.Calls[0].Text,
                  std::string("Please add media files you want to convert into the list."));
         QCOMPARE(f.Messages.Calls[0].Kind, 1);
+        QCOMPARE(f.Runner.Runs, 0);
+        QVERIFY(f.Form->Contents()->isEnabled());
+    }
+
+    // The stick's button appears beside the output folder when the stick
+    // is mounted, takes the output there in one click, follows the type,
+    // and goes with the stick, the field growing back to its old width.
+    void sendToPspComesAndGoesWithTheStick() {
+        TMainWindowFixture f;
+        QTemporaryDir media;
+        const std::string stick = QDir(media.path()).filePath("PSP_STICK/").toStdString();
+        std::filesystem::create_directories(stick + "PSP");
+        QVERIFY(f.Show());
+        TFrmMainForm& form = *f.Form;
+        const QString home = form.edtOutputFolder->text();
+        const QRect field = form.edtOutputFolder->geometry();
+        QVERIFY(form.btnSendToPSP->isHidden());
+
+        f.Volumes.Volumes = {{"/", "ext4"}, {stick, "vfat"}};
+        form.tmrDeviceTimer();
+        QVERIFY(form.btnSendToPSP->isVisible());
+        QVERIFY(form.btnSendToPSP->toolTip().contains(QString::fromStdString(stick)));
+        // In one row: field, folder button, stick button, clear of Convert.
+        QCOMPARE(form.edtOutputFolder->y(), form.btnSendToPSP->y());
+        QVERIFY(form.edtOutputFolder->geometry().right() < form.btnSelectOutputFolder->x());
+        QVERIFY(form.btnSelectOutputFolder->geometry().right() < form.btnSendToPSP->x());
+        QVERIFY(form.btnSendToPSP->geometry().right() < form.btnConvert->x());
+
+        QTest::mouseClick(form.btnSendToPSP, Qt::LeftButton);
+        QCOMPARE(form.edtOutputFolder->text(), QString::fromStdString(stick + "VIDEO"));
+        QVERIFY(std::filesystem::is_directory(stick + "VIDEO"));
+        QVERIFY(form.btnSendToPSP->isChecked());
+        ChooseWithMouse(form.cbbOutputFiletype, 2);
+        QCOMPARE(form.edtOutputFolder->text(), QString::fromStdString(stick + "MUSIC"));
+
+        f.Volumes.Volumes.pop_back();
+        form.tmrDeviceTimer();
+        QVERIFY(form.btnSendToPSP->isHidden());
+        QVERIFY(!form.btnSendToPSP->isChecked());
+        QCOMPARE(form.edtOutputFolder->text(), home);
+        QCOMPARE(form.edtOutputFolder->geometry(), field);
+        QVERIFY(f.Messages.Calls.empty());
+    }
+
+    // Convert onto a stick without room for the batch asks first; No
+    // starts nothing.
+    void aBatchThatWillNotFitAsksBeforeItStarts() {
+        TMainWindowFixture f;
+        QTemporaryDir media;
+        const std::string stick = QDir(media.path()).filePath("STICK/").toStdString();
+        std::filesystem::create_directories(stick + "PSP");
+        f.Volumes.Volumes = {{stick, "fuse.fusefat"}};
+        f.Volumes.Free = 1000;
+        f.Messages.YesNoAnswer = false;
+        QVERIFY(f.Show());
+        QVERIFY(f.Form->btnSendToPSP->isVisible());
+        QTest::mouseClick(f.Form->btnSendToPSP, Qt::LeftButton);
+        f.Forms.FrmMainForm.dxTreeSourceFileInfo.Append(
+            {"True", "/clips/a.avi", "1 MB", "00:00:10", "00:00:00", "00:00:10", "00:00:10"});
+        QTest::mouseClick(f.Form->btnConvert, Qt::LeftButton);
+        QCOMPARE(f.Messages.Count("AskYesNo"), 1);
+        QVERIFY(f.Messages.Calls[0].Text.find("is free on the PSP.\nConvert anyway?") !=
+                std::string::npos);
         QCOMPARE(f.Runner.Runs, 0);
         QVERIFY(f.Form->Contents()->isEnabled());
     }

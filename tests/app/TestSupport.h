@@ -45,8 +45,9 @@ struct TScriptedMessages : IMessages {
     }
     bool AskYesNo(const std::string& text) override {
         Calls.push_back({"AskYesNo", text, 0});
-        return true;
+        return YesNoAnswer;
     }
+    bool YesNoAnswer = true;
     bool InputQuery(const std::string& caption, const std::string&, std::string&) override {
         Calls.push_back({"InputQuery", caption, 0});
         return false;
@@ -66,6 +67,14 @@ struct TScriptedDesktop : IDesktop {
         Opened.push_back("address:" + address);
     }
     void OpenLocalFile(const std::string& path) override { Opened.push_back("file:" + path); }
+};
+
+// The mount table as the test writes it; one free space for every volume.
+struct TScriptedVolumes : IVolumes {
+    std::vector<TVolume> Volumes;
+    int64_t Free = -1;
+    std::vector<TVolume> MountedVolumes() override { return Volumes; }
+    int64_t FreeBytes(const std::string&) override { return Free; }
 };
 
 // A temporary program folder holding copies of the chosen sibling files.

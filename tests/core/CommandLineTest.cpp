@@ -57,6 +57,11 @@ TEST(CommandLineTable, ComposesTheExactLineForEachSettingAndRow) {
          std::string("-acodec aac -vn ") + kNormalSound + " -ss 00:00:00 -t 120", "party.m4a"},
         {"mp3", [](TEngineWorld& w) { SelectOutputType(w, 3); }, "00:00:00", "00:02:00",
          std::string("-acodec mp3 -vn ") + kNormalSound + " -ss 00:00:00 -t 120", "party.mp3"},
+        {"h264: the video line at the handheld's own screen",
+         [](TEngineWorld& w) { SelectOutputType(w, 4); }, "00:00:00", "00:02:00",
+         "-vcodec h264 -acodec aac -b 768 -s 480x272 -r 25 -aspect 16:9 -ab 128 -vol 200 -ac 2 -ar "
+         "44100 -ss 00:00:00 -t 120",
+         "party.mp4"},
         {"trimmed: start as text, length in seconds", nullptr, "00:01:00", "00:03:30",
          std::string(kNormalVideo) + " -ss 00:01:00 -t 150", "party.mp4"},
         {"end equals start", nullptr, "00:01:00", "00:01:00",

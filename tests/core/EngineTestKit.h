@@ -211,6 +211,19 @@ class LingeringProcesses : public FakeProcesses {
     FakeRunner* runner = nullptr;
 };
 
+// The mount table as a test writes it, and one free space for every volume.
+class FakeVolumes : public IVolumes {
+  public:
+    std::vector<TVolume> MountedVolumes() override { return volumes; }
+    int64_t FreeBytes(const std::string& path) override {
+        freeAsked.push_back(path);
+        return freeBytes;
+    }
+    std::vector<TVolume> volumes;
+    int64_t freeBytes = -1;
+    std::vector<std::string> freeAsked;
+};
+
 // The shared objects over a fresh program folder, with every port scripted.
 // One world at a time: it points the log and the process query at itself.
 class TEngineWorld {
@@ -230,6 +243,7 @@ class TEngineWorld {
         ports.Desktop = &desktop;
         ports.Shutdown = &shutdown;
         ports.Windows = &windows;
+        ports.Volumes = &volumes;
         lib = std::make_unique<TCommonLib>(appDir, ports);
         proc = std::make_unique<TCustomProc>(*lib, forms);
         logic = std::make_unique<TConvertingLogic>(*proc);
@@ -308,6 +322,7 @@ class TEngineWorld {
     FakeDesktop desktop{journal};
     FakeShutdown shutdown{journal};
     FakeWindows windows{journal};
+    FakeVolumes volumes;
     TPorts ports;
     TForms forms;
     std::unique_ptr<TCommonLib> lib;

@@ -101,12 +101,14 @@ TEST_F(ProfileApply, StartUpShowsTheNormalVideoProfile) {
 }
 
 // Each case starts from all six lists on item 0 and the video lists in the
-// opposite enabled state, so every change a row makes shows.
+// opposite enabled state, so every change a row makes shows. The H.264
+// type also selects "16:9": its cases start from "4:3".
 TEST_F(ProfileApply, BuiltInRowSetsSixListsAndTheTypeSetsTheVideoLists) {
     const struct {
         int type, quality;
         Six expected;
         bool videoEnabled;
+        bool wide = false;
     } cases[] = {
         {0, 0, {1, 1, 0, 2, 0, 0}, true},
         {0, 1, {1, 2, 1, 4, 1, 1}, true},
@@ -119,15 +121,23 @@ TEST_F(ProfileApply, BuiltInRowSetsSixListsAndTheTypeSetsTheVideoLists) {
         {2, 1, {0, 0, 0, 4, 1, 1}, false},
         {3, 2, {0, 0, 0, 5, 1, 2}, false},
         {3, 3, {0, 0, 0, 7, 1, 2}, false},
+        // H.264: the MPEG-4 rows at "480x272".
+        {4, 0, {3, 1, 0, 2, 0, 0}, true, true},
+        {4, 1, {3, 2, 1, 4, 1, 1}, true, true},
+        {4, 2, {3, 4, 2, 5, 1, 2}, true, true},
+        {4, 3, {3, 5, 3, 7, 1, 2}, true, true},
+        {4, 4, {3, 6, 4, 8, 1, 3}, true, true},
     };
     for (const auto& c : cases) {
         const std::string where = std::to_string(c.type) + "/" + std::to_string(c.quality);
         Select({0, 0, 0, 0, 0, 0});
         SetVideoEnabled(!c.videoEnabled);
         ParkUntouchables();
+        if (c.wide) forms_.frmOption.cbbAspectratio.SetItemIndex(0);
         Choose(c.type, c.quality);
         EXPECT_EQ(Selected(), c.expected) << where;
         EXPECT_EQ(VideoEnabled(), c.videoEnabled) << where;
+        // Parked on "16:9", which the H.264 cases must have selected.
         ExpectUntouchablesParked(where);
     }
     // Audio lists are never disabled.
@@ -147,6 +157,25 @@ TEST_F(ProfileApply, AacLowKeepsTheVideoSelectionsAndGoingBackToMp4SetsThemAgain
     Choose(0, 0);
     EXPECT_EQ(Selected(), (Six{1, 1, 0, 2, 0, 0}));
     EXPECT_EQ(VideoEnabled(), true);
+}
+
+// From sound only to the handheld's own format and back to MPEG-4: the
+// video lists come back, at the wide screen; MPEG-4 leaves the aspect as
+// the user last saw it.
+TEST_F(ProfileApply, H264FromASoundTypeEnablesTheVideoListsAtTheWideScreen) {
+    Choose(3, 2);
+    ASSERT_EQ(VideoEnabled(), false);
+    ASSERT_EQ(forms_.frmOption.cbbAspectratio.SelectedText(), "4:3");
+    Choose(4, 2);
+    const TOptionFormModel& o = forms_.frmOption;
+    EXPECT_EQ(VideoEnabled(), true);
+    EXPECT_EQ(o.cbbVideoSize.SelectedText(), "480x272");
+    EXPECT_EQ(o.cbbAspectratio.SelectedText(), "16:9");
+    EXPECT_EQ(o.cbbVideoBitrate.SelectedText(), "768");
+    EXPECT_EQ(o.cbbAudioVolumeGain.SelectedText(), "200");
+    Choose(0, 2);
+    EXPECT_EQ(o.cbbVideoSize.SelectedText(), "320x240");
+    EXPECT_EQ(o.cbbAspectratio.SelectedText(), "16:9");
 }
 
 // Without a selected output type or quality there is no row: nothing is
@@ -191,6 +220,14 @@ TEST_F(ProfileApply, CustomProfileChosenInTheMainListIsApplied) {
     EXPECT_EQ(Selected(), (Six{2, 6, 4, 8, 0, 3}));
     EXPECT_EQ(VideoEnabled(), false);
     ExpectUntouchablesParked("custom");
+    // The H.264 type's rules belong with its built-in rows: a custom
+    // profile keeps the aspect and the enabled state as well.
+    forms_.frmOption.cbbAspectratio.SetItemIndex(0);
+    Choose(4, 6);
+    EXPECT_EQ(Selected(), (Six{2, 6, 4, 8, 0, 3}));
+    EXPECT_EQ(VideoEnabled(), false);
+    EXPECT_EQ(forms_.frmOption.cbbAspectratio.ItemIndex(), 0);
+    ParkUntouchables();
 
     // A profile the dialog does not list selects nothing there and applies nothing.
     Select({1, 1, 1, 1, 1, 1});
@@ -212,12 +249,12 @@ TEST_F(ProfileCustom, StoredRowIsAppliedFieldByField) {
         bool convertError;
     } cases[] = {
         {"six indexes", "0|0|0|0|0|0", {0, 0, 0, 0, 0, 0}, false},
-        {"highest items", "2|6|4|8|1|3", {2, 6, 4, 8, 1, 3}, false},
+        {"highest items", "3|6|4|8|1|3", {3, 6, 4, 8, 1, 3}, false},
         {"five fields", "0|0|0|0|0", start, false},
         {"seven fields", "0|0|0|0|0|0|0", start, false},
         {"a trailing separator leaves five parts", "0|0|0|0|0|", start, false},
         {"empty fields leave their lists alone", "|0||0|0|0", {1, 0, 1, 0, 0, 0}, false},
-        {"indexes outside a list select nothing", "3|-1|0|9|0|0", {-1, -1, 0, -1, 0, 0}, false},
+        {"indexes outside a list select nothing", "4|-1|0|9|0|0", {-1, -1, 0, -1, 0, 0}, false},
         {"'none' is no number in a custom row", "none|0|0|0|0|0", start, true},
         {"stops at the bad field", "0|0|x|0|0|0", {0, 0, 1, 1, 1, 1}, true},
         {"a sign alone", "0|-|0|0|0|0", {0, 1, 1, 1, 1, 1}, true},

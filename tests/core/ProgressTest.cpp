@@ -34,6 +34,8 @@ TEST(ProgressParser, TakesTheElapsedSecondsFromEachShapeOfChunk) {
         {"sound line", kSoundCodec, "size=    1234kB time=12.80 bitrate= 221.5kbits/s\r", 12},
         {"sound type with leading blanks in its codec text", "   -acodec mp3 -vn",
          "size= 1kB time=33.9 bitrate= 1", 33},
+        {"the H.264 type reads like the video type", " -vcodec h264 -acodec aac",
+         "frame=  123 q=2.0 size=    1234kB time=45.60 bitrate= 221.5kbits/s\r", 45},
         {"pieces by position only", kVideoCodec, "a=b=c=d=45.6 x=y", 45},
         {"video line cut after its time", kVideoCodec, "frame= 1 q=2.0 size= 1kB time=45.6", 45},
         {"video line cut before its time", kVideoCodec, "frame= 1 q=2.0 size= 1kB time", 7},
