@@ -1,8 +1,10 @@
 // Program start: the application, the seams, the three windows, the loop.
 #include <QIcon>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "AdvanceSystem.h"
 #include "ConsoleMessages.h"
@@ -21,6 +23,25 @@
 #include "Unit_Convert.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
+
+namespace {
+
+// For unattended runs of the whole program (tests, screenshots): every
+// designed pause of the batch and of the runner lasts this many
+// milliseconds instead, so a driven conversion does not wait real seconds.
+constexpr const char* kPausesSwitch = "ORVANEL_PAUSES_MS";
+
+std::optional<int> PausesFromEnvironment() {
+    const char* text = std::getenv(kPausesSwitch);
+    if (text == nullptr) return std::nullopt;
+    const char* end = text + std::strlen(text);
+    int ms = 0;
+    const auto [ptr, ec] = std::from_chars(text, end, ms);
+    if (ec != std::errc() || ptr != end || ms < 0 || ms > 60000) return std::nullopt;
+    return ms;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before Qt and the media libraries look for a session bus.
@@ -41,7 +62,8 @@ int main(int argc, char** argv) {
     const bool toConsole = messagesSwitch != nullptr && std::strcmp(messagesSwitch, "stdout") == 0;
     IMessages& messages = toConsole ? static_cast<IMessages&>(console) : boxes;
     TQtFileDialogs dialogs;
-    TAdvanceSystem runner(appPath);
+    const std::optional<int> pauses = PausesFromEnvironment();
+    TAdvanceSystem runner(appPath, pauses.value_or(TAdvanceSystem::kChunkPauseMs));
     TProcessTable processes;
     TDesktopOpener desktop;
     TLogindShutdown shutdown;
@@ -73,6 +95,7 @@ int main(int argc, char** argv) {
         // loop runs would do nothing, so the program ends here.
         return EXIT_FAILURE;
     }
+    if (pauses) frmMainForm.Proc().Pauses = {*pauses, *pauses, *pauses};
     frmMainForm.Preview().AttachPlayer(player);
     auto* frmConverting = new TfrmConverting(forms, frmMainForm.Proc(), ports, &frmMainForm);
     auto* frmOption = new TfrmOption(forms, frmMainForm.Proc(), ports, &frmMainForm);

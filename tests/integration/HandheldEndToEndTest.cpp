@@ -161,6 +161,7 @@ TEST(HandheldEndToEnd, ThreeClipsThroughTheWindowsOntoTheStickPlayThere) {
         "LANG=C.UTF-8",
         "QT_QPA_PLATFORM=offscreen",
         "ORVANEL_MESSAGES=stdout",
+        "ORVANEL_PAUSES_MS=20",
         "QT_PLUGIN_PATH=" + fs::path(ORV_DRIVER).parent_path().parent_path().string(),
         "QT_QPA_GENERIC_PLUGINS=orvdriver",
         "ORV_DRIVE=" + steps,
