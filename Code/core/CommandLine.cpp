@@ -34,16 +34,6 @@ std::string QuotedPathText(const std::string& path) {
     return EscapeQuotedArgument(path);
 }
 
-// h:m:s in seconds, each piece a decimal integer; false when the text does
-// not have three pieces.
-bool TimeTextSeconds(const std::string& text, int64_t& seconds) {
-    const std::vector<std::string> pieces = TCommonLib::SplitText(text, ':');
-    if (pieces.size() != 3) return false;
-    seconds = int64_t{StrToInt(pieces[0])} * 3600 + int64_t{StrToInt(pieces[1])} * 60 +
-              StrToInt(pieces[2]);
-    return true;
-}
-
 }  // namespace
 
 std::string TCommonLib::GetCodecParam(const TSettingsList&, int index) const {
@@ -112,8 +102,8 @@ std::string TCustomProc::GetConvertDuration(const std::string& sourceFile) {
     std::string result;
     for (int row = 0; row < rows.RowCount(); ++row) {
         if (rows.Text(row, colFileName) != sourceFile) continue;
-        TimeTextSeconds(rows.Text(row, colStartTime), start);
-        TimeTextSeconds(rows.Text(row, colEndTime), end);
+        TCommonLib::TimeTextToSeconds(rows.Text(row, colStartTime), start);
+        TCommonLib::TimeTextToSeconds(rows.Text(row, colEndTime), end);
         result = std::to_string(end - start);
     }
     return result;

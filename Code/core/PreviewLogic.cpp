@@ -1,31 +1,8 @@
 #include "PreviewLogic.h"
 
-#include <cstdio>
-
-#include "TextConvert.h"
 #include "TrimStrip.h"
 
-std::string ClockText(int64_t seconds) {
-    if (seconds < 0) seconds = 0;
-    char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds % 3600 / 60),
-                  static_cast<long long>(seconds % 3600 % 60));
-    return text;
-}
-
 namespace {
-
-// The end marker's time text in seconds; false when it is not one.
-bool EndMarkerSeconds(const std::string& text, int64_t& seconds) {
-    const std::vector<std::string> pieces = TCommonLib::SplitText(text, ':');
-    int32_t h = 0, m = 0, s = 0;
-    if (pieces.size() != 3 || !TryStrToInt(pieces[0], h) || !TryStrToInt(pieces[1], m) ||
-        !TryStrToInt(pieces[2], s))
-        return false;
-    seconds = int64_t{h} * 3600 + int64_t{m} * 60 + s;
-    return true;
-}
 
 // A tick comes about a second after the previous one, so playing on shows
 // the next second, or the one after it when the timer drifted.
@@ -46,14 +23,15 @@ void TPreviewLogic::dstrckbrMainformTimer() {
     form.pbPlayState.SetPosition(static_cast<int>(position / kClockIntervalMs));
 
     const int64_t shown = position < 0 ? 0 : position / 1000;
-    const std::string caption = ClockText(shown);
+    const std::string caption = TCommonLib::SecondsToTimeText(shown);
     form.pnlCurTime.SetText(caption);
 
     // The end marker is reached when the time shows its text, or when a
     // drifting tick jumped over its second while playing on.
     bool reached = caption == proc_.EndTimeText;
     int64_t marker = 0;
-    if (!reached && lastShownSecond_ >= 0 && EndMarkerSeconds(proc_.EndTimeText, marker)) {
+    if (!reached && lastShownSecond_ >= 0 &&
+        TCommonLib::TryTimeTextToSeconds(proc_.EndTimeText, marker)) {
         reached = lastShownSecond_ < marker && marker < shown &&
                   shown - lastShownSecond_ <= kLongestDriftStep;
     }

@@ -10,10 +10,6 @@
 
 #include "UnitCustomProc.h"
 
-// The play time as the preview shows it: hours, minutes and seconds of at
-// least two digits each. A negative count shows as 0.
-std::string ClockText(int64_t seconds);
-
 class TPreviewLogic {
   public:
     static constexpr int kClockIntervalMs = 1000;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "TextConvert.h"
 #include "TrimLogic.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -62,12 +61,6 @@ int64_t WholePiece(const std::string& piece) {
 
 int64_t ClampToInt(int64_t value) {
     return std::clamp<int64_t>(value, INT_MIN, INT_MAX);
-}
-
-// A time text read as decimal integers; a piece that is not one throws.
-int64_t StrictSeconds(const std::vector<std::string>& pieces) {
-    return int64_t{StrToInt(pieces[0])} * 3600 + int64_t{StrToInt(pieces[1])} * 60 +
-           StrToInt(pieces[2]);
 }
 
 }  // namespace
@@ -129,10 +122,8 @@ int TCustomProc::GetCutLength(const std::string& path) {
     for (int row = 0; row < list.RowCount(); ++row) {
         // Linux names differ by letter case, so the path is compared exactly.
         if (list.Text(row, colFileName) != path) continue;
-        const auto startPieces = TCommonLib::SplitText(list.Text(row, colStartTime), ':');
-        const auto endPieces = TCommonLib::SplitText(list.Text(row, colEndTime), ':');
-        if (startPieces.size() == 3) start = StrictSeconds(startPieces);
-        if (endPieces.size() == 3) end = StrictSeconds(endPieces);
+        TCommonLib::TimeTextToSeconds(list.Text(row, colStartTime), start);
+        TCommonLib::TimeTextToSeconds(list.Text(row, colEndTime), end);
         result = end - start;
     }
     return static_cast<int>(ClampToInt(result));

@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "FuncObjects.h"
+#include "TextConvert.h"
 
 TCommonLib::TCommonLib(std::string appPath, TPorts& ports)
     : AppPath(std::move(appPath)), DataPath(DataFolderFor(AppPath)), ports_(ports) {}
@@ -100,6 +101,33 @@ std::string TCommonLib::SecondsToTimeText(int64_t seconds) {
                   static_cast<long long>(seconds % 3600 / 60),
                   static_cast<long long>(seconds % 60));
     return text;
+}
+
+namespace {
+
+// The one reading of "h:m:s"; readPiece reads a piece or says it cannot.
+template <typename ReadPiece>
+bool ReadTimeText(const std::string& text, int64_t& seconds, ReadPiece readPiece) {
+    const std::vector<std::string> pieces = TCommonLib::SplitText(text, ':');
+    if (pieces.size() != 3) return false;
+    int32_t h = 0, m = 0, s = 0;
+    if (!readPiece(pieces[0], h) || !readPiece(pieces[1], m) || !readPiece(pieces[2], s))
+        return false;
+    seconds = int64_t{h} * 3600 + int64_t{m} * 60 + s;
+    return true;
+}
+
+}  // namespace
+
+bool TCommonLib::TimeTextToSeconds(const std::string& text, int64_t& seconds) {
+    return ReadTimeText(text, seconds, [](const std::string& piece, int32_t& value) {
+        value = StrToInt(piece);
+        return true;
+    });
+}
+
+bool TCommonLib::TryTimeTextToSeconds(const std::string& text, int64_t& seconds) {
+    return ReadTimeText(text, seconds, TryStrToInt);
 }
 
 std::string TCommonLib::FormatFileSize(int64_t bytes) {

@@ -1,15 +1,8 @@
 // TCommonLib: the shared object that holds the program folder, the parts of
 // the current encoder command line and the file loaded in the preview, and
 // carries the operations that the windows and the batch share. Its
-// operations are grouped by subject over several source files:
-//   Unit_CommonLib.cpp     text and time helpers, Config/ readers
-//   CommandLine.cpp        the command-line fragments
-//   ProcessStop.cpp        process lookup and stopping the encoder
-//   SystemActions.cpp      message box, memory trim, shutdown, opening a folder
-//   ConfigReaders.cpp      the readers of the Config/ folder
-//   SourceFiles.cpp        adding, probing and removing source files
-//   OutputFolder.cpp       the output folder chooser
-//   Preview.cpp            seeking the preview
+// operations are grouped below by subject, each group defined in a source
+// file of its own.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +64,13 @@ class TCommonLib {
     // Lenient number reading; throws EConvertError when there is no digit to read.
     static double TextToNumber(const std::string& text);
     static std::string SecondsToTimeText(int64_t seconds);
+    // "h:m:s" in seconds, each piece a decimal integer as TryStrToInt reads
+    // it. False, seconds untouched, when SplitText does not cut the text
+    // into exactly three pieces; a piece that is no integer throws
+    // EConvertError naming it.
+    static bool TimeTextToSeconds(const std::string& text, int64_t& seconds);
+    // As TimeTextToSeconds, but a piece that is no integer is false as well.
+    static bool TryTimeTextToSeconds(const std::string& text, int64_t& seconds);
     static std::string FormatFileSize(int64_t bytes);
 
     // --- Readers of the Config/ folder. A file that cannot be read reads

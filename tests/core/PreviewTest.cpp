@@ -174,7 +174,8 @@ TEST(PreviewClock, TextFormat) {
         {0, "00:00:00"},    {59, "00:00:59"},      {61, "00:01:01"},
         {3723, "01:02:03"}, {360001, "100:00:01"}, {-5, "00:00:00"},
     };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(ClockText(seconds), text) << seconds;
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(TCommonLib::SecondsToTimeText(seconds), text) << seconds;
 }
 
 TEST(PreviewClock, TickShowsTimeAndPositionBar) {
