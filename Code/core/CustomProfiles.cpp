@@ -26,10 +26,6 @@ bool FitsTheFile(const std::string& name) {
     return name.find_first_of("=\r\n") == std::string::npos;
 }
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The six selections a profile stores, in the order of the row's fields.
 std::string BuildProfileRow(const TOptionFormModel& options) {
     const std::array<const TSettingsList*, 6> lists = {
@@ -47,13 +43,8 @@ std::string BuildProfileRow(const TOptionFormModel& options) {
 // stored profile holds, so the proposal replaces nothing.
 int32_t FirstFreeNumber(const std::vector<std::string>& names) {
     std::unordered_set<std::string> taken;
-    for (const std::string& name : names) {
-        std::string lower;
-        for (char c : name) lower += AsciiLower(c);
-        taken.insert(lower);
-    }
-    std::string prefix;
-    for (const char* c = kProposedPrefix; *c != '\0'; ++c) prefix += AsciiLower(*c);
+    for (const std::string& name : names) taken.insert(AsciiLowerText(name));
+    const std::string prefix = AsciiLowerText(kProposedPrefix);
     int32_t number = 1;
     while (number < INT32_MAX && taken.count(prefix + std::to_string(number)) > 0) ++number;
     return number;

@@ -16,54 +16,12 @@
 namespace {
 
 // Section names are matched without regard to letter case, by ASCII rules
-// only: a locale's rules (such as a Turkish dotless i) must not make a
-// section unreachable, and bytes outside ASCII are compared as they are.
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// only: a locale's rules must not make a section unreachable.
 bool SameTextAscii(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
-    return true;
-}
-
-// Decimal, or hexadecimal after "$", "x" or "X", each with an optional
-// leading sign. Stricter than a general reader: a second sign, blanks or a
-// "0x" after the sign are not numbers.
-bool ParseIniInteger(const std::string& text, int32_t& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    }
-    if (i >= text.size()) return false;
-    int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0 || digit >= base) return false;
-        magnitude = magnitude * base + digit;
-        if (magnitude > int64_t{INT32_MAX} + 1) return false;  // stops growth on long texts
-    }
-    const int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
-    value = static_cast<int32_t>(signedValue);
     return true;
 }
 
@@ -391,11 +349,17 @@ std::string TIniFile32::ReadString(const std::string& section, const std::string
 int32_t TIniFile32::ReadInteger(const std::string& section, const std::string& key,
                                 int32_t defaultValue) {
     std::string text = ReadString(section, key, "");
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text = "$" + text.substr(2);
+    // Besides TryStrToInt's forms, a bare "x" or "X" (after the sign, if
+    // any) marks hexadecimal here, and "0x" counts only without a sign.
+    const size_t afterSign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (afterSign < text.size() && (text[afterSign] == 'x' || text[afterSign] == 'X')) {
+        text[afterSign] = '$';
+    } else if (afterSign == 1 && text.size() > 2 && text[1] == '0' &&
+               (text[2] == 'x' || text[2] == 'X')) {
+        return defaultValue;
     }
     int32_t value = 0;
-    return ParseIniInteger(text, value) ? value : defaultValue;
+    return TryStrToInt(text, value) ? value : defaultValue;
 }
 
 void TIniFile32::WriteString(const std::string& section, const std::string& key,

@@ -31,7 +31,8 @@ class TIniFile32 {
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue);
     // Decimal, or hexadecimal after "$", "x", "X" or "0x", with an optional
-    // sign; anything else (or a value outside 32 bits) gives the default.
+    // sign ("0x" only without one); anything else (or a value outside 32
+    // bits) gives the default.
     int32_t ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue);
     // Both rewrite the file, even when nothing changed. Throw EFCreateError
     // when the file cannot be written; the change then stays in memory only.

@@ -10,6 +10,7 @@
 
 #include "FuncObjects.h"
 #include "IniFiles32.h"
+#include "TextConvert.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 
@@ -47,13 +48,6 @@ constexpr std::array<FilterEntry, 11> kFilterTable = {{
     {"WMV Video Files (*.wmv)", "*.wmv"},
 }};
 
-// ASCII only: the user's locale must not change how "I" or "i" compare.
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool IsAsciiLetter(char c) {
     return AsciiLower(c) != AsciiUpper(c);
 }
@@ -109,8 +103,7 @@ bool TCommonLib::IsAcceptedSourceFile(const std::string& path) {
         std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return false;
-    std::string ext;
-    for (char c : name.substr(dot)) ext += AsciiLower(c);
+    const std::string ext = AsciiLowerText(std::string(name.substr(dot)));
     for (auto accepted : kAcceptedExtensions) {
         if (ext == accepted) return true;
     }

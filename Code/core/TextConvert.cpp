@@ -47,3 +47,9 @@ std::string TrimControls(const std::string& text) {
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
     return text.substr(first, last - first);
 }
+
+std::string AsciiLowerText(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) c = AsciiLower(c);
+    return lower;
+}
