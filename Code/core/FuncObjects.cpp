@@ -135,11 +135,14 @@ void TAppFunc::WriteLog(const std::string& message) const {
 
 // ------------------------------------------------------ the data folder
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
+std::string HomeFolderFrom(const char* home) {
     std::string folder = (home && *home) ? home : "/";
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::string HomeFolder() {
+    return HomeFolderFrom(std::getenv("HOME"));
 }
 
 std::string ChooseDataFolder(const std::string& programFolder, bool programFolderWritable,
@@ -151,9 +154,7 @@ std::string ChooseDataFolder(const std::string& programFolder, bool programFolde
     if (configHome != nullptr && configHome[0] == '/') {
         base = configHome;
     } else {
-        base = (home != nullptr && *home != '\0') ? home : "/";
-        if (base.back() != '/') base += '/';
-        base += ".config";
+        base = HomeFolderFrom(home) + ".config";
     }
     if (base.back() != '/') base += '/';
     return base + "orvanel/";
@@ -165,7 +166,7 @@ std::string DataFolderFor(const std::string& programFolder) {
     const bool writable =
         ::faccessat(AT_FDCWD, programFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     return ChooseDataFolder(programFolder, writable, std::getenv("XDG_CONFIG_HOME"),
-                            HomeFolder().c_str());
+                            std::getenv("HOME"));
 }
 
 bool MakeDataFolder(const std::string& programFolder, const std::string& folder) {

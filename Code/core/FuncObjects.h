@@ -25,8 +25,11 @@ class TAppFunc {
     void WriteLog(const std::string& message) const;
 };
 
-// The user's home folder with a trailing "/": $HOME, or "/" without one.
+// The user's home folder with a trailing "/": $HOME, or "/" when it is
+// unset or empty.
 std::string HomeFolder();
+// The same rule on a given value of $HOME (nullptr when unset).
+std::string HomeFolderFrom(const char* home);
 
 // Where log.txt and Config/ live, with a trailing "/": the program folder
 // while the user may write there (a build tree, a copy in the home folder),
