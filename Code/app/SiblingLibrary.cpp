@@ -2,9 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <system_error>
-
 TSiblingLibrary::TSiblingLibrary(const std::string& absolutePath, bool holdsQt) {
     if (absolutePath.empty() || absolutePath.front() != '/') {
         error_ = "'" + absolutePath + "' is not an absolute path";
@@ -30,13 +27,4 @@ void* TSiblingLibrary::RawSymbol(const char* name) {
         error_ = why ? why : std::string("no entry ") + name;
     }
     return symbol;
-}
-
-std::string ProgramFolder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "./";
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
 }

@@ -27,6 +27,3 @@ class TSiblingLibrary {
     void* handle_ = nullptr;
     std::string error_;
 };
-
-// The program folder: the folder of the running executable, with a trailing "/".
-std::string ProgramFolder();

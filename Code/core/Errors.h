@@ -23,13 +23,6 @@ class EFCreateError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An input/output failure with the system's error code.
-class EInOutError : public std::runtime_error {
-  public:
-    EInOutError(const std::string& what, int code) : std::runtime_error(what), ErrorCode(code) {}
-    int ErrorCode;
-};
-
 // A broken promise inside the program (a programming error).
 class EAssertionFailed : public std::logic_error {
   public:
