@@ -14,13 +14,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "BenchSupport.h"
 #include "FuncObjects.h"
 #include "MediaFixtures.h"
 #include "Unit_Convert.h"
@@ -46,17 +46,6 @@ struct TSilentMessages : IMessages {
     bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
     void ShowError(const std::string&) override { ++Shown; }
 };
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-int ArgOr(int argc, char** argv, int index, int fallback) {
-    if (argc <= index) return fallback;
-    const int value = std::atoi(argv[index]);
-    return value > 0 ? value : fallback;
-}
 
 // One program folder per count, with the sibling libraries and the profiles.
 std::string MakeFolder(const TempFolder& root, int profiles) {

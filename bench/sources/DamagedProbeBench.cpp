@@ -18,17 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
 
 namespace {
 
 constexpr double kGoalWorstMs = 2500.0;
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct TTimed {
     double ms = 0;

@@ -8,12 +8,12 @@
 // five times faster than the baseline.
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
 #include "Unit_CommonLib.h"
@@ -24,17 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr double kGoalMsPerFile = 10.0;
 constexpr double kGoalRatio = 5.0;
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-int ArgOr(int argc, char** argv, int index, int fallback) {
-    if (argc <= index) return fallback;
-    const int value = std::atoi(argv[index]);
-    return value > 0 ? value : fallback;
-}
 
 }  // namespace
 
