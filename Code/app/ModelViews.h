@@ -15,6 +15,12 @@
 // never when the selection changes from code.
 void BindComboBox(QComboBox* view, TSettingsList& model,
                   std::function<void()> onUserChoice = nullptr);
+// Shows an editable list model in an editable combo box: no insertion on
+// Enter, no completion; typing clears the selection (onUserChange then
+// runs), picking an item selects it (onUserChange runs too); changes from
+// code keep the edit text the model holds.
+void BindEditableComboBox(QComboBox* view, TEditableList& model,
+                          std::function<void()> onUserChange = nullptr);
 void BindCheckBox(QCheckBox* view, TCheckValue& model);
 // A read-only field: the model is written by code only.
 void BindLineEdit(QLineEdit* view, TTextValue& model);

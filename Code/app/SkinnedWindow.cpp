@@ -56,10 +56,27 @@ TSkinnedWindow::TSkinnedWindow(const QString& skinName, QWidget* parent, Qt::Win
     dragger_->Watch(this);
 }
 
+void TSkinnedWindow::SetBackdrop(const QSize& skinSize, const QPainterPath& backdrop,
+                                 const QColor& colour) {
+    skinSize_ = skinSize;
+    backdrop_ = backdrop;
+    backdropColour_ = colour;
+    skin_ = QImage();
+    RenderSkinPicture();
+}
+
 void TSkinnedWindow::RenderSkinPicture() {
-    if (!skin_.isNull() && skin_.deviceIndependentSize().toSize() == size()) return;
-    skin_ = CutKeyColour(RenderSkin(skinName_, size(), devicePixelRatioF()));
-    if (!skin_.isNull()) setMask(OutlineOf(skin_));
+    const QSize area = skinSize_.isValid() ? skinSize_ : size();
+    if (!skin_.isNull() && skin_.deviceIndependentSize().toSize() == area) return;
+    skin_ = CutKeyColour(RenderSkin(skinName_, area, devicePixelRatioF()));
+    if (backdrop_.isEmpty()) {
+        if (!skin_.isNull()) setMask(OutlineOf(skin_));
+        return;
+    }
+    // Without a picture its whole area stays part of the window.
+    QRegion outline = skin_.isNull() ? QRegion(QRect(QPoint(), area)) : OutlineOf(skin_);
+    outline += backdrop_.toFillPolygon().toPolygon();
+    setMask(outline);
 }
 
 void TSkinnedWindow::showEvent(QShowEvent* event) {
@@ -73,6 +90,10 @@ void TSkinnedWindow::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!backdrop_.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(backdrop_, backdropColour_);
+    }
     painter.drawImage(0, 0, skin_);
 }
 

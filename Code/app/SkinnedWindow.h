@@ -5,7 +5,9 @@
 // a compositor, on X11 and Wayland alike.
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +41,12 @@ class TSkinnedWindow : public QWidget {
     TWindowDragger* Dragger() const { return dragger_; }
 
   protected:
+    // For a window that keeps a strip of its own below its picture: the
+    // picture covers skinSize from the top left, and the backdrop, filled
+    // with colour under the picture, is part of the outline too. Renders
+    // the picture and sets the outline at once.
+    void SetBackdrop(const QSize& skinSize, const QPainterPath& backdrop, const QColor& colour);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -48,4 +56,7 @@ class TSkinnedWindow : public QWidget {
     QString skinName_;
     QImage skin_;
     TWindowDragger* dragger_;
+    QSize skinSize_;  // invalid: the picture covers the whole window
+    QPainterPath backdrop_;
+    QColor backdropColour_;
 };

@@ -15,12 +15,6 @@
 
 namespace {
 
-QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 QComboBox* MakeList(const char* name, QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
@@ -90,8 +84,7 @@ void TFrmMainForm::CreateControls() {
     imgTitle->setPixmap(SkinPixmap("title.svg", imgTitle->size(), devicePixelRatioF()));
     // The banner is free skin: presses on it move the window.
     imgTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lblTitle = MakeLabel("lblTitle", QString(), c);
-    lblTitle->setGeometry(52, 13, 300, 24);
+    lblTitle = MakeLabel("lblTitle", QString(), {52, 13, 300, 24}, c);
     Dragger()->Watch(lblTitle);
 
     auto button = [c](const char* name, const char* skin, QRect geometry, const char* tip) {
@@ -106,12 +99,12 @@ void TFrmMainForm::CreateControls() {
     btnWindowMinimize = button("btnWindowMinimize", "minimize", {650, 14, 26, 22}, "Minimize");
     btnWindowClose = button("btnWindowClose", "close", {680, 14, 26, 22}, "Close");
 
-    lblOutputFileTypeName = MakeLabel("lblOutputFileTypeName", "Output FileType:", c);
-    lblOutputFileTypeName->setGeometry(22, 68, 104, 26);
+    lblOutputFileTypeName =
+        MakeLabel("lblOutputFileTypeName", "Output FileType:", {22, 68, 104, 26}, c);
     cbbOutputFiletype = MakeList("cbbOutputFiletype", c);
     cbbOutputFiletype->setGeometry(128, 68, 242, 26);
-    lblProfileSettings = MakeLabel("lblProfileSettings", "Profile Settings:", c);
-    lblProfileSettings->setGeometry(386, 68, 100, 26);
+    lblProfileSettings =
+        MakeLabel("lblProfileSettings", "Profile Settings:", {386, 68, 100, 26}, c);
     // Custom profile names can be longer than any box: they are shortened.
     cbbProfile = new TElidingComboBox(c);
     cbbProfile->setObjectName("cbbProfile");
@@ -131,8 +124,7 @@ void TFrmMainForm::CreateControls() {
     btnPlay = button("btnPlay", "play", {15, 316, 30, 26}, "Play");
     btnPause = button("btnPause", "pause", {49, 316, 30, 26}, "Pause");
     RzBmpButton1 = button("RzBmpButton1", "stop", {83, 316, 30, 26}, "Stop");
-    pnlCurTime = MakeLabel("pnlCurTime", "00:00:00", c);
-    pnlCurTime->setGeometry(194, 320, 81, 17);
+    pnlCurTime = MakeLabel("pnlCurTime", "00:00:00", {194, 320, 81, 17}, c);
     pnlCurTime->setAlignment(Qt::AlignCenter);
 
     dxTreeSourceFileInfo = new TSourceListView(c);
@@ -142,8 +134,7 @@ void TFrmMainForm::CreateControls() {
         button("btnRemoveFile", "remove", {394, 315, 96, 28}, "Remove the selected files");
     btnClearFile = button("btnClearFile", "clear", {496, 315, 96, 28}, "Clear the list");
 
-    lblOutputFolderInfo = MakeLabel("lblOutputFolderInfo", "Output Folder:", c);
-    lblOutputFolderInfo->setGeometry(22, 366, 200, 20);
+    lblOutputFolderInfo = MakeLabel("lblOutputFolderInfo", "Output Folder:", {22, 366, 200, 20}, c);
     edtOutputFolder = new QLineEdit(c);
     edtOutputFolder->setObjectName("edtOutputFolder");
     edtOutputFolder->setGeometry(22, 388, 400, 28);

@@ -60,17 +60,13 @@ void TStatusPanel::paintEvent(QPaintEvent*) {
 }
 
 TfrmConverting::TfrmConverting(TForms& forms, TCustomProc& proc, TPorts& ports, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint),
+    : TSkinnedWindow("progress.svg", parent, Qt::Dialog),
       forms_(forms),
       proc_(proc),
       ports_(ports),
-      logic_(std::make_unique<TConvertingLogic>(proc)),
-      dragger_(new TWindowDragger(this)) {
+      logic_(std::make_unique<TConvertingLogic>(proc)) {
     setObjectName("frmConverting");
-    // Free skin moves the window, as on the main window.
-    dragger_->Watch(this);
     setWindowTitle("Converting");
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kClientWidth, kClientHeight);
     setStyleSheet(WindowStyleSheet());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -80,7 +76,8 @@ TfrmConverting::TfrmConverting(TForms& forms, TCustomProc& proc, TPorts& ports, 
     }
     CreateControls();
     BindModels();
-    RenderSkinPicture();
+    // The skin on top, the status bar below it.
+    SetBackdrop(QSize(kClientWidth, kSkinHeight), StatusStrip(), QColor(0x0c, 0x12, 0x1b));
     proc_.ConvertingLogic = logic_.get();
 }
 
@@ -94,7 +91,8 @@ void TfrmConverting::Guard(const std::function<void()>& handler) {
 
 void TfrmConverting::CreateControls() {
     lblInfo = MakeLabel("lblInfo", "Please wait . . .", {16, 8, 250, 18}, this);
-    dragger_->Watch(lblInfo);
+    // The caption is free skin too: it moves the window.
+    Dragger()->Watch(lblInfo);
     lblCurConvertFileL =
         MakeLabel("lblCurConvertFileL", "Current Convert File:", {16, 46, 136, 16}, this);
     // A long path loses its head, so the file's own name stays in view.
@@ -168,15 +166,6 @@ void TfrmConverting::BindModels() {
     });
 }
 
-void TfrmConverting::RenderSkinPicture() {
-    skin_ = CutKeyColour(
-        RenderSkin("progress.svg", QSize(kClientWidth, kSkinHeight), devicePixelRatioF()));
-    // The outline of the picture, with the status bar below it.
-    QRegion outline = skin_.isNull() ? QRegion(0, 0, kClientWidth, kSkinHeight) : OutlineOf(skin_);
-    outline += StatusStrip().toFillPolygon().toPolygon();
-    setMask(outline);
-}
-
 // The status bar's background: it reaches a little under the skin, so the
 // two join without a gap, and is rounded at the bottom like the skin on top.
 QPainterPath TfrmConverting::StatusStrip() const {
@@ -196,7 +185,7 @@ void TfrmConverting::showEvent(QShowEvent* event) {
     // A minimised window that comes back is no new show: mid-batch it must
     // keep its bars.
     if (!event->spontaneous()) FormShow();
-    QWidget::showEvent(event);
+    TSkinnedWindow::showEvent(event);
 }
 
 void TfrmConverting::closeEvent(QCloseEvent* event) {
@@ -214,17 +203,7 @@ void TfrmConverting::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
-}
-
-void TfrmConverting::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(StatusStrip(), QColor(0x0c, 0x12, 0x1b));
-    painter.drawImage(0, 0, skin_);
+    TSkinnedWindow::keyPressEvent(event);
 }
 
 void TfrmConverting::FormShow() {

@@ -4,7 +4,6 @@
 // of TConvertingLogic, which the batch reaches through the shared object.
 #pragma once
 
-#include <QImage>
 #include <QLabel>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -40,7 +39,7 @@ class TStatusPanel : public QWidget {
     QString text_;
 };
 
-class TfrmConverting : public QWidget {
+class TfrmConverting : public TSkinnedWindow {
     Q_OBJECT
   public:
     static constexpr int kClientWidth = 435;
@@ -79,12 +78,10 @@ class TfrmConverting : public QWidget {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void CreateControls();
     void BindModels();
-    void RenderSkinPicture();
     QPainterPath StatusStrip() const;
     void Guard(const std::function<void()>& handler);
 
@@ -92,7 +89,4 @@ class TfrmConverting : public QWidget {
     TCustomProc& proc_;
     TPorts& ports_;
     std::unique_ptr<TConvertingLogic> logic_;
-    TWindowDragger* dragger_;
-    QImage skin_;
-    bool centred_ = false;
 };

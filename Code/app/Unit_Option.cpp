@@ -2,15 +2,11 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
-#include <algorithm>
 
 #include "ErrorReport.h"
 #include "ModelViews.h"
-#include "QtText.h"
 #include "Skin.h"
 #include "TextFit.h"
 
@@ -33,48 +29,7 @@ QPushButton* MakeButton(const char* name, const QString& caption, const QRect& g
     return button;
 }
 
-void ShowEditable(QComboBox* view, const TEditableList& model) {
-    const QSignalBlocker blocker(view);
-    QLineEdit* edit = view->lineEdit();
-    // Taken first: selecting nothing below empties the field and loses it.
-    const int cursor = edit->cursorPosition();
-    ShowItems(view, model);
-    // Qt empties the edit field when it selects nothing; the model's edit
-    // text is what shows.
-    if (view->currentIndex() != model.ItemIndex()) view->setCurrentIndex(model.ItemIndex());
-    const QString text = ToQString(model.EditText());
-    if (edit->text() != text) {
-        edit->setText(text);
-        edit->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
-    }
-    view->setEnabled(model.Enabled());
-}
-
 }  // namespace
-
-void BindEditableComboBox(QComboBox* view, TEditableList& model,
-                          std::function<void()> onUserChange) {
-    view->setEditable(true);
-    view->setInsertPolicy(QComboBox::NoInsert);
-    view->setCompleter(nullptr);
-    // Qt selects an item whose text equals the edit text when the editing
-    // ends (Enter, or the focus leaving); here only a pick selects.
-    view->setDuplicatesEnabled(true);
-    QObject::disconnect(view->lineEdit(), SIGNAL(returnPressed()), view, nullptr);
-    QObject::disconnect(view->lineEdit(), SIGNAL(editingFinished()), view, nullptr);
-    ShowEditable(view, model);
-    model.SetOnChanged([view, &model] { ShowEditable(view, model); });
-    QObject::connect(view, &QObject::destroyed, [&model] { model.SetOnChanged(nullptr); });
-    QObject::connect(view, &QComboBox::activated, view, [&model, onUserChange](int index) {
-        model.SetItemIndex(index);
-        if (onUserChange) onUserChange();
-    });
-    QObject::connect(view->lineEdit(), &QLineEdit::textEdited, view,
-                     [&model, onUserChange](const QString& text) {
-                         model.UserTyped(FromQString(text));
-                         if (onUserChange) onUserChange();
-                     });
-}
 
 TfrmOption::TfrmOption(TForms& forms, TCustomProc& proc, TPorts& ports, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

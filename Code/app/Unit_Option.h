@@ -16,13 +16,6 @@
 #include "Ports.h"
 #include "UnitCustomProc.h"
 
-// Shows an editable list model in an editable combo box: no insertion on
-// Enter, no completion; typing clears the selection (onUserChange then
-// runs), picking an item selects it (onUserChange runs too); changes from
-// code keep the edit text the model holds.
-void BindEditableComboBox(QComboBox* view, TEditableList& model,
-                          std::function<void()> onUserChange = nullptr);
-
 class TfrmOption : public QDialog {
     Q_OBJECT
   public:

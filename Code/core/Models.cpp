@@ -28,6 +28,7 @@ void TSettingsList::Clear() {
 
 void TSettingsList::SetItemIndex(int index) {
     itemIndex_ = (index >= 0 && index < Count()) ? index : -1;
+    ItemIndexSet();
     Changed();
 }
 
@@ -47,14 +48,8 @@ void TEditableList::UserTyped(const std::string& text) {
     Changed();
 }
 
-void TEditableList::SetItemIndex(int index) {
-    if (index >= 0 && index < Count()) {
-        itemIndex_ = index;
-        editText_ = items_[static_cast<size_t>(index)];
-    } else {
-        itemIndex_ = -1;
-    }
-    Changed();
+void TEditableList::ItemIndexSet() {
+    if (itemIndex_ >= 0) editText_ = items_[static_cast<size_t>(itemIndex_)];
 }
 
 void TEditableList::ReplaceItems(const std::vector<std::string>& items) {

@@ -14,6 +14,8 @@
 // an enabled flag.
 class TSettingsList {
   public:
+    virtual ~TSettingsList() = default;
+
     int Count() const { return static_cast<int>(items_.size()); }
     const std::string& Item(int index) const { return items_.at(static_cast<size_t>(index)); }
     // The item at index, or an empty text when index is outside the list.
@@ -44,6 +46,10 @@ class TSettingsList {
     void SetOnChanged(std::function<void()> listener) { onChanged_ = std::move(listener); }
 
   protected:
+    // Runs when SetItemIndex has stored the index, before the view is told:
+    // a list that shows more than its selection follows it here, whichever
+    // type the caller holds the list as.
+    virtual void ItemIndexSet() {}
     void Changed() {
         if (onChanged_) onChanged_();
     }
@@ -69,11 +75,13 @@ class TEditableList : public TSettingsList {
     void SetEditText(const std::string& text);
     // The user typed: the text changes and the selection is cleared.
     void UserTyped(const std::string& text);
-    // In range: selects and shows the item's text. Outside: selects nothing
-    // and keeps the edit text.
-    void SetItemIndex(int index);
     // Replaces the items; the edit text stays, nothing is selected.
     void ReplaceItems(const std::vector<std::string>& items);
+
+  protected:
+    // SetItemIndex in range shows the item's text; outside it selects
+    // nothing and keeps the edit text.
+    void ItemIndexSet() override;
 
   private:
     std::string editText_;

@@ -71,6 +71,24 @@ TEST(SettingsListModel, EditableListKeepsItsTextOnReloadAndTypingClearsSelection
     EXPECT_EQ(list.EditText(), "Ax");
 }
 
+// Code that fills or picks in any list holds an editable one as a plain
+// list: a pick made that way must still show the item's text, already when
+// the view is told.
+TEST(SettingsListModel, EditableListPickedAsAPlainListShowsTheItemsText) {
+    TEditableList editable;
+    editable.ReplaceItems({"A", "B"});
+    std::string shownText;
+    editable.SetOnChanged([&] { shownText = editable.EditText(); });
+    TSettingsList& list = editable;
+    list.SetItemIndex(1);
+    EXPECT_EQ(editable.ItemIndex(), 1);
+    EXPECT_EQ(editable.EditText(), "B");
+    EXPECT_EQ(shownText, "B");
+    list.SetItemIndex(7);
+    EXPECT_EQ(editable.ItemIndex(), -1);
+    EXPECT_EQ(editable.EditText(), "B");
+}
+
 TEST(ProgressBarModel, PositionsAreClampedIntoTheRange) {
     TProgressBarModel bar;
     bar.SetMax(120);
