@@ -1,11 +1,10 @@
 #include "FlashForm.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <iostream>
 
 #include "AppTitle.h"
+#include "ModelViews.h"
 
 void InitSoftInfo(const TSplashTargets& targets) {
     targets.Pump->ProcessMessages();
@@ -81,10 +80,6 @@ void ShowFlashForm(QWidget* owner, const TSplashTargets& targets, const TSplashT
         return;
     }
     TFrmFlashForm splash(picture, targets, timings, owner);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = QRect(QPoint(), splash.size());
-        area.moveCenter(screen->availableGeometry().center());
-        splash.move(area.topLeft());
-    }
+    CentreOnScreen(&splash);
     splash.exec();
 }

@@ -1,6 +1,8 @@
 #include "ModelViews.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QVariant>
@@ -142,4 +144,12 @@ void BindLabel(QLabel* view, TTextValue& model) {
     view->setText(ToQString(model.Text()));
     model.SetOnChanged([view, &model] { view->setText(ToQString(model.Text())); });
     DetachOnDestroy(view, model);
+}
+
+void CentreOnScreen(QWidget* window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area(QPoint(), window->size());
+        area.moveCenter(screen->availableGeometry().center());
+        window->move(area.topLeft());
+    }
 }

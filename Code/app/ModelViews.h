@@ -33,3 +33,5 @@ void BindLabel(QLabel* view, TTextValue& model);
 void ShowItems(QComboBox* view, const TSettingsList& model);
 // A plain-text label with its object name, placed at geometry.
 QLabel* MakeLabel(const char* name, const QString& text, const QRect& geometry, QWidget* parent);
+// Moves a window to the middle of the primary screen's free area, when there is a screen.
+void CentreOnScreen(QWidget* window);

@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <filesystem>
 
 #include "AppTitle.h"
@@ -240,11 +238,7 @@ void TFrmMainForm::setVisible(bool visible) {
     // a minimized window is no new show.
     if (visible && !formShown_) {
         formShown_ = true;
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area(QPoint(), size());
-            area.moveCenter(screen->availableGeometry().center());
-            move(area.topLeft());
-        }
+        CentreOnScreen(this);
         FormShow();
         LayOutSettingsRow();
         // The keyboard starts where the work starts: adding files.

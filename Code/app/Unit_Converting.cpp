@@ -1,11 +1,9 @@
 #include "Unit_Converting.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "ErrorReport.h"
@@ -69,11 +67,7 @@ TfrmConverting::TfrmConverting(TForms& forms, TCustomProc& proc, TPorts& ports, 
     setWindowTitle("Converting");
     setFixedSize(kClientWidth, kClientHeight);
     setStyleSheet(WindowStyleSheet());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area(QPoint(), size());
-        area.moveCenter(screen->availableGeometry().center());
-        move(area.topLeft());
-    }
+    CentreOnScreen(this);
     CreateControls();
     BindModels();
     // The skin on top, the status bar below it.

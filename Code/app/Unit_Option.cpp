@@ -1,8 +1,6 @@
 #include "Unit_Option.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "ErrorReport.h"
@@ -122,11 +120,7 @@ void TfrmOption::BindModels() {
 void TfrmOption::setVisible(bool visible) {
     if (visible && !centred_) {
         centred_ = true;
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area(QPoint(), size());
-            area.moveCenter(screen->availableGeometry().center());
-            move(area.topLeft());
-        }
+        CentreOnScreen(this);
     }
     QDialog::setVisible(visible);
 }
