@@ -84,7 +84,6 @@ int main(int argc, char** argv) {
     ports.Probe = &probe;
     ports.Player = &player;
     ports.Volumes = &volumes;
-    TSysFunc::Processes = &processes;
     app.SetErrorReport(&messages);
 
     // The models outlive the windows that show them.

@@ -149,7 +149,7 @@ void TCustomProc::ConvertFiles(TSourceList& list) {
                 ports.Pump->Sleep(Pauses.AfterEncoderMs);
                 // After a stop the stop itself has waited for the encoder as
                 // long as it could; waiting on here might never end.
-                while (!batchStopped_ && SysFunc->ProcessExists(kEncoderName) != 0) {
+                while (!batchStopped_ && SysFunc->ProcessExists(ports, kEncoderName) != 0) {
                     ports.Pump->Sleep(Pauses.ProcessPollMs);
                     ports.Pump->ProcessMessages();
                 }

@@ -23,8 +23,6 @@ TSysFunc* SysFunc = nullptr;
 TStrFunc* StrFunc = nullptr;
 TFileFunc* FileFunc = nullptr;
 
-IProcessTable* TSysFunc::Processes = nullptr;
-
 namespace {
 
 std::string& AppPathOverride() {

@@ -11,7 +11,8 @@
 
 class TAppFunc {
   public:
-    // The folder of the running program, with a trailing "/".
+    // The folder of the running program, with a trailing "/": the one place
+    // that finds it; the program hands it on (TCommonLib::AppPath, the runner).
     std::string GetAppPath() const;
     // For tests only: makes GetAppPath answer folder (a trailing "/" is
     // added when missing); an empty text goes back to the program's folder.
@@ -47,10 +48,9 @@ bool MakeDataFolder(const std::string& programFolder, const std::string& folder)
 
 class TSysFunc {
   public:
-    // The process id of a running process of that image name, or 0.
-    int ProcessExists(const std::string& name);
-    // The process list ProcessExists reads; wired at start-up.
-    static IProcessTable* Processes;
+    // The process id of a running process of that image name in the ports'
+    // process list, or 0. Logs nothing.
+    int ProcessExists(const TPorts& ports, const std::string& name);
 };
 
 class TStrFunc {

@@ -101,29 +101,33 @@ class NullVolumes : public IVolumes {
 
 }  // namespace
 
-TPorts::TPorts() {
-    static NullPump pump;
-    static NullMessages messages;
-    static NullDialogs dialogs;
-    static NullRunner runner;
-    static NullProcesses processes;
-    static NullDesktop desktop;
-    static NullShutdown shutdown;
-    static NullMemory memory;
-    static NullProbe probe;
-    Pump = &pump;
-    Messages = &messages;
-    Dialogs = &dialogs;
-    Runner = &runner;
-    Processes = &processes;
-    Desktop = &desktop;
-    Shutdown = &shutdown;
-    Memory = &memory;
-    Probe = &probe;
-    static NullPlayer player;
-    Player = &player;
-    static NullWindows windows;
-    Windows = &windows;
-    static NullVolumes volumes;
-    Volumes = &volumes;
+// The do-nothing doubles of one set of ports.
+struct TNullPorts {
+    NullPump pump;
+    NullMessages messages;
+    NullDialogs dialogs;
+    NullRunner runner;
+    NullProcesses processes;
+    NullDesktop desktop;
+    NullShutdown shutdown;
+    NullMemory memory;
+    NullProbe probe;
+    NullPlayer player;
+    NullWindows windows;
+    NullVolumes volumes;
+};
+
+TPorts::TPorts() : nulls_(std::make_shared<TNullPorts>()) {
+    Pump = &nulls_->pump;
+    Messages = &nulls_->messages;
+    Dialogs = &nulls_->dialogs;
+    Runner = &nulls_->runner;
+    Processes = &nulls_->processes;
+    Desktop = &nulls_->desktop;
+    Shutdown = &nulls_->shutdown;
+    Memory = &nulls_->memory;
+    Probe = &nulls_->probe;
+    Player = &nulls_->player;
+    Windows = &nulls_->windows;
+    Volumes = &nulls_->volumes;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,8 +199,11 @@ class IVolumes {
     virtual int64_t FreeBytes(const std::string& path) = 0;
 };
 
+struct TNullPorts;
+
 // The set of ports one program (or one test) runs with. Unset ports fall
-// back to harmless doubles that do nothing.
+// back to harmless doubles that do nothing; each set has doubles of its
+// own, so what one test does to them never reaches another's fresh set.
 struct TPorts {
     TPorts();
     IEventPump* Pump;
@@ -214,4 +218,8 @@ struct TPorts {
     IPlayer* Player;
     IConvertWindows* Windows;
     IVolumes* Volumes;
+
+  private:
+    // Shared with copies of this set only.
+    std::shared_ptr<TNullPorts> nulls_;
 };

@@ -46,8 +46,8 @@ bool TerminateAllNamed(IProcessTable& processes, const std::string& name, bool f
 
 }  // namespace
 
-int TSysFunc::ProcessExists(const std::string& name) {
-    return Processes ? LastMatchingPid(*Processes, name) : 0;
+int TSysFunc::ProcessExists(const TPorts& ports, const std::string& name) {
+    return ports.Processes ? LastMatchingPid(*ports.Processes, name) : 0;
 }
 
 int TCommonLib::GetProcessIdByName(const std::string& name) {

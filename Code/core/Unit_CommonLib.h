@@ -43,7 +43,8 @@ struct TConvertParameterStruct {
 
 class TCommonLib {
   public:
-    // appPath: the program folder with its trailing "/".
+    // appPath: the program folder with its trailing "/", as the program
+    // finds it through TAppFunc::GetAppPath.
     TCommonLib(std::string appPath, TPorts& ports);
 
     // Fields.

@@ -23,6 +23,7 @@
 #include "BenchSupport.h"
 #include "FuncObjects.h"
 #include "MediaFixtures.h"
+#include "PortDoubles.h"
 #include "Unit_Convert.h"
 
 namespace {
@@ -35,17 +36,6 @@ constexpr int kRuns = 5;
 // A first show varies by a few milliseconds from run to run; a share below
 // this is noise, and the growth is measured from this floor.
 constexpr double kNoiseMs = 5.0;
-
-// Tells nothing and answers nothing: a start-up that shows a box would not
-// be the start-up measured.
-struct TSilentMessages : IMessages {
-    int Shown = 0;
-    bool ShowMsg(const std::string&, int) override { return ++Shown, true; }
-    int ShowInfoMsg(const std::string&, int) override { return ++Shown, mbOK; }
-    bool AskYesNo(const std::string&) override { return ++Shown, false; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    void ShowError(const std::string&) override { ++Shown; }
-};
 
 // One program folder per count, with the sibling libraries and the profiles.
 std::string MakeFolder(const TempFolder& root, int profiles) {
@@ -65,7 +55,8 @@ std::string MakeFolder(const TempFolder& root, int profiles) {
 double StartUpMs(const std::string& folder, int profiles) {
     double best = -1;
     for (int run = 0; run < kRuns; ++run) {
-        TSilentMessages messages;
+        // A start-up that shows a box would not be the start-up measured.
+        TRecordingMessages messages;
         TPorts ports;
         ports.Messages = &messages;
         TForms forms;
@@ -78,7 +69,7 @@ double StartUpMs(const std::string& folder, int profiles) {
         const double ms = NowMs() - start;
         const bool right = form->cbbProfile->count() == 5 + profiles &&
                            form->cbbProfile->currentText() == "Normal Quality" &&
-                           messages.Shown == 0;
+                           messages.Count() == 0;
         form.reset();
         TAppFunc::SetAppPath("");
         if (!right) return -1;

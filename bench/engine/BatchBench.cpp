@@ -19,13 +19,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AdvanceSystem.h"
 #include "ArgumentRules.h"
 #include "ConvertingLogic.h"
 #include "FuncObjects.h"
+#include "PortDoubles.h"
 #include "ProcessTable.h"
 #include "UnitCustomProc.h"
 
@@ -89,12 +89,6 @@ bool RepeatClip(const std::string& clip, int copies, const std::string& path) {
                true) == 0;
 }
 
-class SleepingPump : public IEventPump {
-  public:
-    void ProcessMessages() override {}
-    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
-
 // The real runner, with the lines it ran and the thread's cost while it ran.
 class MeasuringRunner : public IProcessRunner {
   public:
@@ -133,7 +127,7 @@ struct TBatchRun {
 // One batch over the clips with the designed pauses.
 TBatchRun ConvertBatch(const std::string& appDir, const std::string& work,
                        const std::vector<std::string>& clips, int clipSeconds) {
-    SleepingPump pump;
+    TSleepingPump pump;
     MeasuringRunner runner(appDir);
     TProcessTable processes;
     TPorts ports;
@@ -143,7 +137,6 @@ TBatchRun ConvertBatch(const std::string& appDir, const std::string& work,
     TForms forms;
     TAppFunc::SetAppPath(work);
     InitFuncObjects();
-    TSysFunc::Processes = &processes;
     TCommonLib lib(appDir, ports);
     TCustomProc proc(lib, forms);
     TConvertingLogic logic(proc);
@@ -165,7 +158,6 @@ TBatchRun ConvertBatch(const std::string& appDir, const std::string& work,
     run.runnerWallSeconds = runner.wallSeconds;
     run.chunks = runner.chunks;
     run.ok = run.lines.size() == clips.size();
-    TSysFunc::Processes = nullptr;
     TAppFunc::SetAppPath("");
     return run;
 }

@@ -30,7 +30,7 @@ class ErrorReportTest : public QObject {
     Q_OBJECT
   private slots:
     void guardedHandlerReportsItsError() {
-        TScriptedMessages messages;
+        TRecordingMessages messages;
         bool after = false;
         RunGuarded(messages, [] { throw EFOpenError("Cannot open file \"a.ini\"."); });
         RunGuarded(messages, [] { throw 42; });
@@ -46,7 +46,7 @@ class ErrorReportTest : public QObject {
     // next event is delivered as usual.
     void errorEscapingAnEventIsReported() {
         auto* app = static_cast<TOrvApplication*>(QCoreApplication::instance());
-        TScriptedMessages messages;
+        TRecordingMessages messages;
         app->SetErrorReport(&messages);
         TFailingObject object;
         QEvent event(QEvent::User);

@@ -18,21 +18,12 @@
 
 namespace {
 
-struct TScriptedPlayer : IPlayer {
-    bool Active = false;
-    std::vector<std::string> Calls;
-    bool Open(const std::string&) override { return Active = true; }
-    bool IsActive() const override { return Active; }
-    void Run() override { Calls.push_back("Run"); }
-    void Pause() override { Calls.push_back("Pause"); }
-    void Stop() override { Calls.push_back("Stop"); }
+// A player whose closing is recorded among its calls, after the stop.
+struct TClosingPlayer : TScriptedPlayer {
     void Close() override {
         Calls.push_back("Close");
-        Active = false;
+        TScriptedPlayer::Close();
     }
-    int64_t PositionMs() const override { return 0; }
-    int64_t DurationMs() const override { return 0; }
-    void SeekMs(int64_t) override {}
 };
 
 // Runs a scripted step in place of the encoder, as if it came through the
@@ -57,9 +48,9 @@ const char* const kSiblings[] = {"libAssets.so", "libPanes.so"};
 // every seam scripted and the splash shortened.
 struct TMainWindowFixture {
     TProgramFolder Folder;
-    TScriptedMessages Messages;
+    TRecordingMessages Messages;
     TScriptedDesktop Desktop;
-    TScriptedPlayer Player;
+    TClosingPlayer Player;
     TScriptedRunner Runner;
     TScriptedVolumes Volumes;
     TPorts Ports;
@@ -132,7 +123,7 @@ class MainFormTest : public QObject {
         QFETCH(QStringList, messages);
         TProgramFolder folder;
         for (const QString& name : present) QVERIFY(folder.CopyFromBuild(name.toStdString()));
-        TScriptedMessages shown;
+        TRecordingMessages shown;
         TPorts ports;
         ports.Messages = &shown;
         TForms forms;
@@ -152,7 +143,7 @@ class MainFormTest : public QObject {
         TProgramFolder folder;
         QVERIFY(folder.CopyFromBuild("libAssets.so"));
         std::filesystem::create_directory(folder.Path() + "libPanes.so");
-        TScriptedMessages shown;
+        TRecordingMessages shown;
         TPorts ports;
         ports.Messages = &shown;
         TForms forms;
@@ -467,7 +458,7 @@ class MainFormTest : public QObject {
             contentsDuringBatch = form.Contents()->isEnabled();
             closedDuringBatch = form.close();
         };
-        f.Player.Active = true;
+        f.Player.Now = TScriptedPlayer::State::Stopped;  // a file is loaded
 
         QTest::mouseClick(form.btnConvert, Qt::LeftButton);
         QCOMPARE(f.Runner.Runs, 1);

@@ -7,13 +7,13 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QTest>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 
+#include "FileText.h"
 #include "FuncObjects.h"
 #include "QtPorts.h"
 #include "TestSupport.h"
@@ -23,25 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The name prompt answers from a script: a text to confirm, or nothing for
-// Cancel; what it proposed is kept.
-struct TPromptMessages : TScriptedMessages {
-    std::deque<std::optional<std::string>> Answers;
-    std::vector<std::string> Proposed;
-    bool InputQuery(const std::string& caption, const std::string& prompt,
-                    std::string& value) override {
-        Calls.push_back({"InputQuery", caption + "|" + prompt, 0});
-        Proposed.push_back(value);
-        if (Answers.empty() || !Answers.front()) {
-            if (!Answers.empty()) Answers.pop_front();
-            return false;
-        }
-        value = *Answers.front();
-        Answers.pop_front();
-        return true;
-    }
-};
 
 struct TScriptedFolders : IFileDialogs {
     std::optional<std::string> Choice;
@@ -56,18 +37,11 @@ struct TScriptedFolders : IFileDialogs {
     }
 };
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // The shared objects at their start-up state over a program folder whose
 // Config folder holds the given profiles, and the dialog over them.
 struct TOptionFixture {
     TProgramFolder Folder;
-    TPromptMessages Messages;
+    TRecordingMessages Messages;
     TPorts Ports;
     TForms Forms;
     std::unique_ptr<TCommonLib> Lib;
@@ -271,7 +245,7 @@ class OptionDialogTest : public QObject {
         TfrmOption& d = *f.Dialog;
         QComboBox* profiles = d.cbbCustomProfile;
 
-        f.Messages.Answers = {std::nullopt, std::string("Mine"), std::string("Mine")};
+        f.Messages.InputAnswers = {std::nullopt, std::string("Mine"), std::string("Mine")};
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);  // cancelled: nothing stored
         QVERIFY(f.Items().isEmpty());
         QCOMPARE(profiles->currentIndex(), -1);
@@ -286,10 +260,10 @@ class OptionDialogTest : public QObject {
         QCOMPARE(f.Items(), QStringList{"Mine"});
         QCOMPARE(f.Lib->ReadConfigValue("UserProfileInfo.ini", "Mine"), f.Row());
 
-        f.Messages.Answers = {std::nullopt};
+        f.Messages.InputAnswers = {std::nullopt};
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);
         QCOMPARE(f.Items(), QStringList{"Mine"});
-        QCOMPARE(f.Messages.Proposed,
+        QCOMPARE(f.Messages.Proposed(),
                  (std::vector<std::string>{"UserProfileInfo1", "UserProfileInfo2",
                                            "UserProfileInfo3", "UserProfileInfo4"}));
         QCOMPARE(f.Messages.Calls.front().Text, std::string("Orvanel|Plese input a name"));
@@ -348,7 +322,7 @@ class OptionDialogTest : public QObject {
         const QString changed[] = {d.cbbFramerate->currentText(), d.cbbVideoSize->currentText(),
                                    d.cbbAudioVolumeGain->currentText()};
         QVERIFY(changed[0] != frameRate && changed[1] != size && changed[2] != volume);
-        f.Messages.Answers = {std::string("Mine")};
+        f.Messages.InputAnswers = {std::string("Mine")};
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);
 
         if (how == "cancel")
@@ -396,7 +370,7 @@ class OptionDialogTest : public QObject {
         TOptionFixture f;
         TfrmOption& d = *f.Dialog;
         QVERIFY(f.Show());
-        f.Messages.Answers = {std::string("Mine")};
+        f.Messages.InputAnswers = {std::string("Mine")};
         QTest::mouseClick(d.btnAdd, Qt::LeftButton);
         ChooseWithKeyboard(d.cbbFramerate, 0);
         const std::string row = f.Row();
@@ -464,7 +438,7 @@ class OptionDialogTest : public QObject {
             QVERIFY(folder.CopyFromBuild(name));
         fs::create_directories(folder.Path() + "Config");
         TAppFunc::SetAppPath(folder.Path());
-        TPromptMessages messages;
+        TRecordingMessages messages;
         TScriptedFolders folders;
         TPorts ports;
         ports.Messages = &messages;

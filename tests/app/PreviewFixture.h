@@ -14,7 +14,7 @@
 
 struct TPreviewFixture {
     TProgramFolder Folder;
-    TScriptedMessages Messages;
+    TRecordingMessages Messages;
     TPorts Ports;
     TForms Forms;
     std::unique_ptr<TFrmMainForm> Form;

@@ -15,39 +15,19 @@
 
 namespace {
 
-struct TAnsweringMessages : TScriptedMessages {
-    bool Answer = true;
-    bool AskYesNo(const std::string& text) override {
-        Calls.push_back({"AskYesNo", text, 0});
-        return Answer;
-    }
-};
-
 // The batch's pauses pass at once; pending events are delivered.
-struct TQuickPump : IEventPump {
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
-    void Sleep(int) override {}
-};
-
-struct TFakeProcesses : IProcessTable {
-    std::vector<TProcessEntry> Entries;
-    std::vector<TProcessEntry> Snapshot() override { return Entries; }
-    bool Terminate(const TProcessEntry& process, bool) override {
-        const auto before = Entries.size();
-        std::erase_if(Entries, [&](const TProcessEntry& e) { return e.Pid == process.Pid; });
-        return Entries.size() != before;
-    }
-    bool Has(int pid) const {
-        return std::any_of(Entries.begin(), Entries.end(),
-                           [pid](const TProcessEntry& e) { return e.Pid == pid; });
+struct TQuickPump : TCountingPump {
+    void ProcessMessages() override {
+        TCountingPump::ProcessMessages();
+        QCoreApplication::processEvents();
     }
 };
 
 // Each run hands its chunks over one by one while an encoder process is
 // listed; a run whose process was stopped ends at once.
 struct TScriptedRuns : IProcessRunner {
-    explicit TScriptedRuns(TFakeProcesses& table) : Table(table) {}
-    TFakeProcesses& Table;
+    explicit TScriptedRuns(TListedProcesses& table) : Table(table) {}
+    TListedProcesses& Table;
     std::vector<std::vector<std::string>> Scripts;
     std::function<void(int run, int chunk)> AfterChunk;
     int Runs = 0;
@@ -76,9 +56,9 @@ std::string Chunk(int second) {
 
 struct TBatchFixture {
     TProgramFolder Folder;
-    TAnsweringMessages Messages;
+    TRecordingMessages Messages;
     TQuickPump Pump;
-    TFakeProcesses Processes;
+    TListedProcesses Processes;
     TScriptedRuns Runner{Processes};
     TPorts Ports;
     TForms Forms;
@@ -91,7 +71,6 @@ struct TBatchFixture {
     TBatchFixture() {
         InitFuncObjects();
         TAppFunc::SetAppPath(Folder.Path());
-        TSysFunc::Processes = &Processes;
         Ports.Messages = &Messages;
         Ports.Pump = &Pump;
         Ports.Processes = &Processes;
@@ -109,7 +88,6 @@ struct TBatchFixture {
     }
     ~TBatchFixture() {
         Window.reset();
-        TSysFunc::Processes = nullptr;
         TAppFunc::SetAppPath("");
     }
     // Rows of two minutes each.
@@ -271,11 +249,11 @@ class ProgressWindowTest : public QObject {
                 else
                     f.Window->close();
             };
-            f.Messages.Answer = false;
+            f.Messages.YesNoAnswer = false;
             stop();
             afterNo = f.View();
             visibleAfterNo = f.Window->isVisible();
-            f.Messages.Answer = true;
+            f.Messages.YesNoAnswer = true;
             stop();
             afterYes = f.View();
         };

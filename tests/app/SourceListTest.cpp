@@ -80,20 +80,6 @@ struct TListRig {
     }
 };
 
-struct TScriptedPlayer : IPlayer {
-    bool Active = true;
-    int Stops = 0;
-    bool Open(const std::string&) override { return Active = true; }
-    bool IsActive() const override { return Active; }
-    void Run() override {}
-    void Pause() override {}
-    void Stop() override { ++Stops; }
-    void Close() override { Active = false; }
-    int64_t PositionMs() const override { return 0; }
-    int64_t DurationMs() const override { return 0; }
-    void SeekMs(int64_t) override {}
-};
-
 // Durations by path; every other path cannot be probed.
 struct TScriptedProbe : IMediaProbe {
     std::map<std::string, int64_t> Ms;
@@ -126,7 +112,7 @@ const char* const kSiblings[] = {"libAssets.so", "libPanes.so"};
 // media files of its own that the scripted probe knows.
 struct TMainWindowRig {
     TProgramFolder Folder;
-    TScriptedMessages Messages;
+    TRecordingMessages Messages;
     TScriptedPlayer Player;
     TScriptedProbe Probe;
     TScriptedDialogs Dialogs;
@@ -135,6 +121,7 @@ struct TMainWindowRig {
     std::unique_ptr<TFrmMainForm> Form;
 
     TMainWindowRig() {
+        Player.Now = TScriptedPlayer::State::Stopped;  // a file is loaded
         for (const char* name : kSiblings) Folder.CopyFromBuild(name);
         Folder.Write("Config/UserSettings.ini", "");
         TAppFunc::SetAppPath(Folder.Path());
@@ -602,7 +589,7 @@ class SourceListTest : public QObject {
         QCOMPARE(rig.List().FocusedRow(), 0);
         QCOMPARE(rig.Player.Stops, 1);
 
-        rig.Player.Active = true;
+        rig.Player.Now = TScriptedPlayer::State::Stopped;
         QTest::mouseClick(rig.Form->btnClearFile, Qt::LeftButton);
         QCOMPARE(rig.List().RowCount(), 0);
         QCOMPARE(rig.View().model()->rowCount(), 0);

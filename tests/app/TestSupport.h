@@ -1,5 +1,6 @@
 // Shared pieces of the window tests: the suite registry, scripted seams and
-// a temporary program folder.
+// a temporary program folder. The doubles of the ports all tests share are
+// in PortDoubles.h.
 #pragma once
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PortDoubles.h"
 #include "Ports.h"
 
 // Suites register themselves; the test program runs the one named on its
@@ -25,40 +27,6 @@ std::map<std::string, TSuiteFactory>& Suites();
 
 // The built program folder (ORV_APP_DIR), ending in "/".
 std::string BuiltAppDir();
-
-// Every message the program wanted to show, in order, answered with the
-// boxes' first button.
-struct TScriptedMessages : IMessages {
-    struct Call {
-        std::string Method;
-        std::string Text;
-        int Kind;
-    };
-    std::vector<Call> Calls;
-    bool ShowMsg(const std::string& text, int kind) override {
-        Calls.push_back({"ShowMsg", text, kind});
-        return kind >= 0 && kind <= 3;
-    }
-    int ShowInfoMsg(const std::string& text, int kind) override {
-        Calls.push_back({"ShowInfoMsg", text, kind});
-        return kind == 1 ? mbOK : kind == 2 || kind == 3 ? mbYes : mbNone;
-    }
-    bool AskYesNo(const std::string& text) override {
-        Calls.push_back({"AskYesNo", text, 0});
-        return YesNoAnswer;
-    }
-    bool YesNoAnswer = true;
-    bool InputQuery(const std::string& caption, const std::string&, std::string&) override {
-        Calls.push_back({"InputQuery", caption, 0});
-        return false;
-    }
-    void ShowError(const std::string& text) override { Calls.push_back({"ShowError", text, 0}); }
-    int Count(const std::string& method) const {
-        int n = 0;
-        for (const auto& call : Calls) n += call.Method == method;
-        return n;
-    }
-};
 
 struct TScriptedDesktop : IDesktop {
     std::vector<std::string> Opened;  // "folder:", "address:" or "file:" and the target

@@ -12,21 +12,12 @@
 
 namespace {
 
-struct TRecordingPlayer : IPlayer {
-    bool Active = false;
-    std::vector<std::string> Calls;
-    bool Open(const std::string& path) override {
-        Calls.push_back("Open " + path);
-        return Active = true;
-    }
-    bool IsActive() const override { return Active; }
-    void Run() override {}
-    void Pause() override {}
-    void Stop() override {}
-    void Close() override { Active = false; }
-    int64_t PositionMs() const override { return 0; }
-    int64_t DurationMs() const override { return 0; }
-    void SeekMs(int64_t ms) override { Calls.push_back("Seek " + std::to_string(ms)); }
+// A player whose record keeps only what the strip asks of it: opening a
+// row and seeking to a marker.
+struct TRecordingPlayer : TScriptedPlayer {
+    void Run() override { Now = State::Running; }
+    void Pause() override { Now = State::Paused; }
+    void Stop() override { Now = State::Stopped; }
 };
 
 // One mouse event on a child of the strip, at a point given in the strip's

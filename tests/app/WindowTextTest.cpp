@@ -108,7 +108,7 @@ QStringList CutTexts(QWidget* window) {
 // libraries, wired as main wires them, every seam scripted.
 struct TProgramWindows {
     TProgramFolder Folder;
-    TScriptedMessages Messages;
+    TRecordingMessages Messages;
     TScriptedDesktop Desktop;
     TPorts Ports;
     TForms Forms;

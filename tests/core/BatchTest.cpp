@@ -21,7 +21,7 @@ void Convert(TEngineWorld& w) {
 }
 
 bool EncoderListed(const TEngineWorld& w) {
-    for (const TProcessEntry& e : w.processes.entries)
+    for (const TProcessEntry& e : w.processes.Entries)
         if (e.Name == kEncoderName) return true;
     return false;
 }
@@ -88,7 +88,7 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
     runner.scripts = {TScriptedRun{}, second, TScriptedRun{}};
     int stage = 0;
     bool idleWhileWindingDown = true;
-    pump.onPump = [&] {
+    pump.OnPass = [&](int) {
         if (stage == 0 && runner.lines.size() == 2 && EncoderListed(*this)) {
             stage = -1;  // StopEncoder lets messages through as well
             logic->btnStop1Click();
@@ -119,7 +119,7 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
     EXPECT_FALSE(proc->BatchRunning());
 
     // The next batch starts afresh.
-    pump.onPump = nullptr;
+    pump.OnPass = nullptr;
     Convert(*this);
     EXPECT_EQ(runner.lines.size(), 9u);
 }
@@ -127,7 +127,7 @@ TEST_F(Batch, StopDuringTheSecondOfFiveConvertsNothingMore) {
 TEST_F(Batch, StopDuringThePauseBeforeTheEncoderNeverStartsIt) {
     AddRow("/clips/a.avi");
     AddRow("/clips/b.avi");
-    pump.onPump = [&] {
+    pump.OnPass = [&](int) {
         if (!journal.empty() && journal.back() == "sleep 7" && !proc->BatchStopped())
             logic->btnStop1Click();
     };
@@ -143,8 +143,8 @@ TEST_F(Batch, AStopThatCannotEndTheEncoderStillEndsTheBatch) {
     stuck.chunks = {"c1", "c2"};
     stuck.lingers = 100000;  // the encoder never leaves the list by itself
     runner.scripts = {stuck};
-    processes.stubborn[runner.nextPid] = true;
-    pump.onPump = [&] {
+    processes.Stubborn.insert(runner.nextPid);
+    pump.OnPass = [&](int) {
         if (!runner.lines.empty() && !proc->BatchStopped()) logic->btnStop1Click();
     };
     Convert(*this);
@@ -186,8 +186,8 @@ TEST(BatchFailures, AreLoggedAndNamedInOneWarningUnlessTheComputerShutsDown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TEngineWorld w;
-        w.shutdown.accepted = c.accepted;
-        w.shutdown.reason = "Interactive authentication required.";
+        w.shutdown.Accepted = c.accepted;
+        w.shutdown.Refusal = "Interactive authentication required.";
         w.forms.FrmMainForm.chkShutdown.SetChecked(c.shutdown);
         w.AddRow("/clips/not started.avi");
         w.AddRow("/clips/ok.avi");

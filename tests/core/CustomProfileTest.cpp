@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,8 +15,10 @@
 #include <vector>
 
 #include "Errors.h"
+#include "FileText.h"
 #include "Forms.h"
 #include "OptionLogic.h"
+#include "PortDoubles.h"
 #include "Ports.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -27,55 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 void WriteAll(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
-
-// The name prompt answers from a script: a text to confirm, or nothing for
-// Cancel. Every box the logic shows is recorded.
-class ScriptedMessages : public IMessages {
-  public:
-    struct Prompt {
-        std::string caption, prompt, proposed;
-    };
-    bool ShowMsg(const std::string& text, int kind) override {
-        shown.push_back(std::to_string(kind) + " " + text);
-        return true;
-    }
-    int ShowInfoMsg(const std::string& text, int) override {
-        ADD_FAILURE() << "unexpected box: " << text;
-        return mbNone;
-    }
-    bool AskYesNo(const std::string& text) override {
-        ADD_FAILURE() << "unexpected question: " << text;
-        return false;
-    }
-    bool InputQuery(const std::string& caption, const std::string& prompt,
-                    std::string& value) override {
-        prompts.push_back({caption, prompt, value});
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected prompt";
-            return false;
-        }
-        const std::optional<std::string> answer = answers.front();
-        answers.pop_front();
-        if (!answer) return false;
-        value = *answer;
-        return true;
-    }
-    void ShowError(const std::string& text) override { ADD_FAILURE() << "error report: " << text; }
-
-    std::deque<std::optional<std::string>> answers;
-    std::vector<Prompt> prompts;
-    std::vector<std::string> shown;
-};
 
 // The shared objects at their start-up state over a program folder with an
 // empty Config folder.
@@ -86,6 +41,14 @@ class CustomProfile : public ::testing::Test {
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
         appDir = pattern + "/";
         fs::create_directory(appDir + "Config");
+        // Only the name prompt and warnings are expected.
+        messages.OnCall = [this](const TRecordingMessages::Call& call) {
+            if (call.Method == "InputQuery") {
+                if (messages.InputAnswers.empty()) ADD_FAILURE() << "unexpected prompt";
+            } else if (call.Method != "ShowMsg") {
+                ADD_FAILURE() << "unexpected " << call.Method << ": " << call.Text;
+            }
+        };
         ports.Messages = &messages;
         lib = std::make_unique<TCommonLib>(appDir, ports);
         proc = std::make_unique<TCustomProc>(*lib, forms);
@@ -107,7 +70,7 @@ class CustomProfile : public ::testing::Test {
 
     // Add as the user does it: a name to confirm, or nothing for Cancel.
     void Add(std::optional<std::string> answer) {
-        messages.answers.push_back(std::move(answer));
+        messages.InputAnswers.push_back(std::move(answer));
         logic->btnAddClick();
     }
     void Save(const std::string& typed) {
@@ -123,11 +86,7 @@ class CustomProfile : public ::testing::Test {
         Profiles().UserTyped(name);
         logic->btnDelClick();
     }
-    std::vector<std::string> Proposals() const {
-        std::vector<std::string> proposed;
-        for (const auto& p : messages.prompts) proposed.push_back(p.proposed);
-        return proposed;
-    }
+    std::vector<std::string> Proposals() const { return messages.Proposed(); }
     // The six stored selections, as Add and Save write them.
     std::string CurrentRow() {
         TOptionFormModel& o = Options();
@@ -139,7 +98,7 @@ class CustomProfile : public ::testing::Test {
     }
 
     std::string appDir;
-    ScriptedMessages messages;
+    TRecordingMessages messages;
     TPorts ports;
     TForms forms;
     std::unique_ptr<TCommonLib> lib;
@@ -151,10 +110,10 @@ TEST_F(CustomProfile, FirstAddStoresTheStartupSettingsUnderTheProposedName) {
     logic->FormShow();
     Add("UserProfileInfo1");
 
-    ASSERT_EQ(messages.prompts.size(), 1u);
-    EXPECT_EQ(messages.prompts[0].caption, "Orvanel");
-    EXPECT_EQ(messages.prompts[0].prompt, "Plese input a name");
-    EXPECT_EQ(messages.prompts[0].proposed, "UserProfileInfo1");
+    ASSERT_EQ(messages.Prompts.size(), 1u);
+    EXPECT_EQ(messages.Prompts[0].Caption, "Orvanel");
+    EXPECT_EQ(messages.Prompts[0].Text, "Plese input a name");
+    EXPECT_EQ(messages.Prompts[0].Proposed, "UserProfileInfo1");
     EXPECT_EQ(ReadAll(ProfileFile()), "\r\n[UserProfileInfo1]\r\nUserProfileInfo1=1|4|2|5|1|2\r\n");
     EXPECT_EQ(ReadAll(CountFile()), "\r\n[count]\r\ncount=1\r\n");
     EXPECT_EQ(Items(), std::vector<std::string>{"UserProfileInfo1"});
@@ -208,9 +167,9 @@ TEST_F(CustomProfile, UnreadableCounterIsSkippedAndProposalsTakeFreeNames) {
     EXPECT_EQ(Proposals(), (std::vector<std::string>{"UserProfileInfo3", "UserProfileInfo4"}));
     EXPECT_EQ(Items(), (std::vector<std::string>{"UserProfileInfo1", "userprofileinfo2",
                                                  "UserProfileInfo3", "Mine"}));
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"1 Cannot open file \"" + CountFile() +
-                                                       "\". Not a regular file.\nThe file is "
-                                                       "skipped."});
+    EXPECT_EQ(messages.Boxes(), std::vector<std::string>{"1 Cannot open file \"" + CountFile() +
+                                                         "\". Not a regular file.\nThe file is "
+                                                         "skipped."});
     EXPECT_EQ(fs::status(CountFile()).type(), fs::file_type::fifo);
 }
 
@@ -245,7 +204,7 @@ TEST_F(CustomProfile, NamesAreTrimmedAndRefusedWhenTheFileCouldNotHoldThem) {
             WriteAll(ProfileFile(), "\r\n[Kept]\r\nKept=0|0|0|0|0|0\r\n");
             const std::string before = ReadAll(ProfileFile());
             logic->FormShow();
-            messages.shown.clear();
+            messages.Calls.clear();
 
             if (viaAdd)
                 Add(c.typed);
@@ -253,11 +212,11 @@ TEST_F(CustomProfile, NamesAreTrimmedAndRefusedWhenTheFileCouldNotHoldThem) {
                 Save(c.typed);
 
             if (c.stored) {
-                EXPECT_TRUE(messages.shown.empty());
+                EXPECT_TRUE(messages.Boxes().empty());
                 EXPECT_EQ(Items(), (std::vector<std::string>{"Kept", c.stored}));
                 EXPECT_EQ(lib->ReadConfigValue("UserProfileInfo.ini", c.stored), CurrentRow());
             } else {
-                EXPECT_EQ(messages.shown, std::vector<std::string>{kWarning});
+                EXPECT_EQ(messages.Boxes(), std::vector<std::string>{kWarning});
                 EXPECT_EQ(ReadAll(ProfileFile()), before);
                 EXPECT_EQ(Items(), std::vector<std::string>{"Kept"});
                 // Left as typed, so the user can mend it.
@@ -287,7 +246,7 @@ TEST_F(CustomProfile, SaveStoresUnderTheEditTextAndSelectsTheLastProfile) {
     EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "C", "New"}));
     EXPECT_EQ(Profiles().ItemIndex(), 3);
     EXPECT_FALSE(fs::exists(CountFile()));
-    EXPECT_EQ(messages.prompts.size(), 3u);  // Save asks nothing
+    EXPECT_EQ(messages.Prompts.size(), 3u);  // Save asks nothing
 }
 
 TEST_F(CustomProfile, DeleteRemovesTheNamedProfileAndSelectsTheNewLast) {
@@ -541,7 +500,7 @@ TEST_F(CustomProfile, UnwritableConfigFailsNamingTheFileAndLosesNothing) {
         } catch (const EFCreateError& e) {
             EXPECT_NE(std::string(e.what()).find(CountFile()), std::string::npos) << e.what();
         }
-        EXPECT_TRUE(messages.prompts.empty());
+        EXPECT_TRUE(messages.Prompts.empty());
         try {
             Save("New");
             ADD_FAILURE() << "Save did not fail";

@@ -13,9 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "FileText.h"
 #include "Forms.h"
 #include "FuncObjects.h"
 #include "OptionLogic.h"
+#include "PortDoubles.h"
 #include "Ports.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -24,13 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
@@ -131,16 +126,11 @@ TEST_F(InstalledProgram, LogGoesToTheUsersFolderWhichIsMadeOnTheFirstEntry) {
 TEST_F(InstalledProgram, ProfilesAreKeptInTheUsersFolderAndTheEncoderInTheProgramFolder) {
     ASSERT_TRUE(BecomeUser());
     TAppFunc::SetAppPath(program_);
-    struct Answers : IMessages {
-        bool ShowMsg(const std::string&, int) override { return true; }
-        int ShowInfoMsg(const std::string&, int) override { return mbNone; }
-        bool AskYesNo(const std::string&) override { return false; }
-        bool InputQuery(const std::string&, const std::string&, std::string& value) override {
-            value = "Travel";
-            return true;
-        }
-        void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
-    } messages;
+    TRecordingMessages messages;
+    messages.InputAnswers = {"Travel"};
+    messages.OnCall = [](const TRecordingMessages::Call& call) {
+        if (call.Method == "ShowError") ADD_FAILURE() << call.Text;
+    };
     TPorts ports;
     ports.Messages = &messages;
     TForms forms;

@@ -142,14 +142,14 @@ TEST_F(DeviceTest, NothingChangesWhileABatchRuns) {
     device->btnSendToPSPClick();
     AddRow("/clips/a.avi");
     std::vector<std::string> seen;
-    pump.onPump = [&] {
+    pump.OnPass = [&](int) {
         Unplug();
         device->Refresh();
         device->btnSendToPSPClick();
         seen.push_back(Folder());
     };
     proc->ConvertFiles(Rows());
-    pump.onPump = nullptr;
+    pump.OnPass = nullptr;
     ASSERT_FALSE(seen.empty());
     for (const std::string& shown : seen) EXPECT_EQ(shown, stick + "VIDEO");
     EXPECT_NE(runner.lines.at(0).find(stick + "VIDEO/a.mp4"), std::string::npos);
@@ -250,7 +250,7 @@ TEST_F(DeviceTest, ABatchThatWillNotFitOnTheStickIsAskedAbout) {
         journal.clear();
         Plug();
         volumes.freeBytes = c.free;
-        messages.answer = c.answer;
+        messages.YesNoAnswer = c.answer;
         forms.FrmMainForm.edtOutputFolder.SetText(c.onStick ? stick + "VIDEO" : outDir);
         EXPECT_EQ(device->RoomConfirmed(), c.confirmed) << c.name;
         EXPECT_EQ(journal, c.asked ? engine_test::Journal{question} : engine_test::Journal{})

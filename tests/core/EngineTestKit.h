@@ -20,6 +20,7 @@
 #include "Forms.h"
 #include "FuncObjects.h"
 #include "MediaFixtures.h"
+#include "PortDoubles.h"
 #include "Ports.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -29,45 +30,6 @@ namespace engine_test {
 // Everything the doubles see, in order, as short texts such as "show",
 // "sleep 7" or "msg 1 text".
 using Journal = std::vector<std::string>;
-
-class FakePump : public IEventPump {
-  public:
-    explicit FakePump(Journal& journal) : journal_(journal) {}
-    void ProcessMessages() override {
-        ++pumps;
-        // A user's action runs inside message processing, as it does in the program.
-        if (onPump) {
-            auto action = onPump;
-            action();
-        }
-    }
-    void Sleep(int ms) override { journal_.push_back("sleep " + std::to_string(ms)); }
-    int pumps = 0;
-    std::function<void()> onPump;
-
-  private:
-    Journal& journal_;
-};
-
-class FakeMessages : public IMessages {
-  public:
-    explicit FakeMessages(Journal& journal) : journal_(journal) {}
-    bool ShowMsg(const std::string& text, int kind) override {
-        journal_.push_back("msg " + std::to_string(kind) + " " + text);
-        return true;
-    }
-    int ShowInfoMsg(const std::string&, int) override { return mbOK; }
-    bool AskYesNo(const std::string& text) override {
-        journal_.push_back("ask " + text);
-        return answer;
-    }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    void ShowError(const std::string&) override {}
-    bool answer = true;
-
-  private:
-    Journal& journal_;
-};
 
 // The progress window runs its show handler only when it was hidden.
 class FakeWindows : public IConvertWindows {
@@ -107,43 +69,6 @@ class FakeDesktop : public IDesktop {
     Journal& journal_;
 };
 
-class FakeShutdown : public IShutdown {
-  public:
-    explicit FakeShutdown(Journal& journal) : journal_(journal) {}
-    bool PowerOff(std::string& refusal) override {
-        journal_.push_back("power off");
-        if (!accepted) refusal = reason;
-        return accepted;
-    }
-    bool accepted = true;
-    std::string reason;
-
-  private:
-    Journal& journal_;
-};
-
-// The process list: an encoder that the runner starts appears here and
-// goes when it ends or is terminated; a stubborn one never goes.
-class FakeProcesses : public IProcessTable {
-  public:
-    std::vector<TProcessEntry> Snapshot() override { return entries; }
-    bool Terminate(const TProcessEntry& process, bool force) override {
-        ++terminations;
-        if (stubborn.count(process.Pid)) return true;
-        (void)force;
-        const auto before = entries.size();
-        std::erase_if(entries, [&](const TProcessEntry& e) { return e.Pid == process.Pid; });
-        return entries.size() != before;
-    }
-    bool Has(int pid) const {
-        return std::any_of(entries.begin(), entries.end(),
-                           [pid](const TProcessEntry& e) { return e.Pid == pid; });
-    }
-    std::vector<TProcessEntry> entries;
-    std::map<int, bool> stubborn;
-    int terminations = 0;
-};
-
 // One scripted run of the encoder.
 struct TScriptedRun {
     std::vector<std::string> chunks;
@@ -158,7 +83,7 @@ struct TScriptedRun {
 // outside, it ends at once with SIGTERM.
 class FakeRunner : public IProcessRunner {
   public:
-    FakeRunner(Journal& journal, FakeProcesses& processes)
+    FakeRunner(Journal& journal, TListedProcesses& processes)
         : journal_(journal), processes_(processes) {}
     TRunResult RunProcess(const std::string& program, const std::string& line,
                           const std::function<void(const std::string&)>& callback) override {
@@ -169,13 +94,13 @@ class FakeRunner : public IProcessRunner {
         if (!scripts.empty()) scripts.erase(scripts.begin());
         if (!run.result.Started) return run.result;
         const int pid = nextPid++;
-        processes_.entries.push_back({pid, kEncoderName});
+        processes_.Entries.push_back({pid, kEncoderName});
         for (const std::string& chunk : run.chunks) {
             callback(chunk);
             if (!processes_.Has(pid)) return TRunResult{true, false, -1, 15};
         }
         if (run.lingers == 0)
-            std::erase_if(processes_.entries,
+            std::erase_if(processes_.Entries,
                           [pid](const TProcessEntry& e) { return e.Pid == pid; });
         else
             lingering[pid] = run.lingers;
@@ -189,24 +114,24 @@ class FakeRunner : public IProcessRunner {
 
   private:
     Journal& journal_;
-    FakeProcesses& processes_;
+    TListedProcesses& processes_;
 };
 
 // A process list whose lingering encoders leave after a number of looks.
-class LingeringProcesses : public FakeProcesses {
+class LingeringProcesses : public TListedProcesses {
   public:
     std::vector<TProcessEntry> Snapshot() override {
         if (runner)
             for (auto it = runner->lingering.begin(); it != runner->lingering.end();) {
                 if (it->second-- <= 0) {
                     const int pid = it->first;
-                    std::erase_if(entries, [pid](const TProcessEntry& e) { return e.Pid == pid; });
+                    std::erase_if(Entries, [pid](const TProcessEntry& e) { return e.Pid == pid; });
                     it = runner->lingering.erase(it);
                 } else {
                     ++it;
                 }
             }
-        return entries;
+        return Entries;
     }
     FakeRunner* runner = nullptr;
 };
@@ -233,8 +158,16 @@ class TEngineWorld {
         outDir = appDir + "out";
         TAppFunc::SetAppPath(appDir);
         InitFuncObjects();
-        TSysFunc::Processes = &processes;
         processes.runner = &runner;
+        pump.OnSleep = [this](int ms) { journal.push_back("sleep " + std::to_string(ms)); };
+        messages.OnCall = [this](const TRecordingMessages::Call& call) {
+            if (call.Method == "ShowMsg")
+                journal.push_back("msg " + std::to_string(call.Kind) + " " + call.Text);
+            else if (call.Method == "AskYesNo")
+                journal.push_back("ask " + call.Text);
+        };
+        shutdown.Accepted = true;
+        shutdown.OnRequest = [this] { journal.push_back("power off"); };
 
         ports.Pump = &pump;
         ports.Messages = &messages;
@@ -258,10 +191,7 @@ class TEngineWorld {
         forms.FrmMainForm.edtOutputFolder.SetText(outDir);
     }
 
-    ~TEngineWorld() {
-        TAppFunc::SetAppPath("");
-        TSysFunc::Processes = nullptr;
-    }
+    ~TEngineWorld() { TAppFunc::SetAppPath(""); }
 
     TEngineWorld(const TEngineWorld&) = delete;
     TEngineWorld& operator=(const TEngineWorld&) = delete;
@@ -315,12 +245,12 @@ class TEngineWorld {
     std::string appDir = folder.path;
     std::string outDir;
     Journal journal;
-    FakePump pump{journal};
-    FakeMessages messages{journal};
+    TCountingPump pump;
+    TRecordingMessages messages;
     LingeringProcesses processes;
     FakeRunner runner{journal, processes};
     FakeDesktop desktop{journal};
-    FakeShutdown shutdown{journal};
+    TScriptedShutdown shutdown;
     FakeWindows windows{journal};
     FakeVolumes volumes;
     TPorts ports;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OutputFolder.h"
+#include "PortDoubles.h"
 #include "Ports.h"
 #include "Unit_CommonLib.h"
 #include "Unprivileged.h"
@@ -32,19 +33,6 @@ class ScriptedBrowser : public IFileDialogs {
     }
     std::optional<std::string> choice;
     std::vector<std::string> titles;
-};
-
-class RecordedMessages : public IMessages {
-  public:
-    bool ShowMsg(const std::string& text, int kind) override {
-        shown.push_back(std::to_string(kind) + " " + text);
-        return true;
-    }
-    int ShowInfoMsg(const std::string&, int) override { return mbNone; }
-    bool AskYesNo(const std::string&) override { return false; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    void ShowError(const std::string&) override {}
-    std::vector<std::string> shown;
 };
 
 class OutputFolder : public ::testing::Test {
@@ -75,7 +63,7 @@ class OutputFolder : public ::testing::Test {
     std::string root;
     std::string current;
     ScriptedBrowser browser;
-    RecordedMessages messages;
+    TRecordingMessages messages;
     TPorts ports;
     TCommonLib lib{"/nonexistent/", ports};
 };
@@ -86,7 +74,7 @@ TEST_F(OutputFolder, CancelKeepsTheTextAndMakesItsFolderExist) {
     EXPECT_EQ(Choose(std::nullopt), current);
 
     EXPECT_TRUE(fs::is_directory(current));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.Boxes().empty());
     EXPECT_EQ(browser.titles, std::vector<std::string>{"Please select output folder:"});
 }
 
@@ -106,7 +94,7 @@ TEST_F(OutputFolder, WritableChoiceIsTakenAndLeavesNoProbeBehind) {
         EXPECT_EQ(Choose(c.chosen), c.chosen);
         EXPECT_EQ(fs::exists(OutputProbeFolder(c.chosen)), c.probeExisted);
     }
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.Boxes().empty());
     EXPECT_TRUE(fs::exists(root + "/owned/test/keep.txt"));
 }
 
@@ -132,7 +120,7 @@ TEST_F(OutputFolder, RefusedChoiceWarnsAndKeepsThePreviousFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
-        messages.shown.clear();
+        messages.Calls.clear();
         std::optional<TUnprivileged> unprivileged;
         if (c.needsUnprivileged) {
             unprivileged.emplace();
@@ -140,7 +128,7 @@ TEST_F(OutputFolder, RefusedChoiceWarnsAndKeepsThePreviousFolder) {
                 GTEST_SKIP() << "cannot drop root's rights, so no folder is read-only";
         }
         EXPECT_EQ(Choose(c.chosen), current);
-        EXPECT_EQ(messages.shown, std::vector<std::string>{c.message});
+        EXPECT_EQ(messages.Boxes(), std::vector<std::string>{c.message});
     }
     EXPECT_FALSE(fs::exists(root + "/vanished"));
     EXPECT_TRUE(fs::is_regular_file(root + "/blocked/test"));

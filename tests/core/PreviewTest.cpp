@@ -14,10 +14,8 @@
 
 namespace {
 
-using previewtest::CountingMessages;
 using previewtest::PlayerRig;
-using previewtest::ScriptedPlayer;
-using PlayerState = ScriptedPlayer::State;
+using PlayerState = TScriptedPlayer::State;
 
 const std::string kA = "/v/a.avi";  // 10 s
 const std::string kB = "/v/b.avi";  // 20 s
@@ -141,7 +139,7 @@ TEST(PreviewStateTable, EveryTransition) {
         if (c.playerUntouched) {
             EXPECT_EQ(rig.player.Calls.size(), callsBefore);
         }
-        EXPECT_EQ(rig.messages.Shown, 0);
+        EXPECT_EQ(rig.messages.Count(), 0);
     }
 }
 
@@ -349,7 +347,7 @@ TEST_F(PreviewFailure, FileThatCannotBeOpenedLeavesThePlayerEmpty) {
         rig.player.Unplayable.clear();
         rig.preview.RzBmpButton1Click();
     }
-    EXPECT_EQ(rig.messages.Shown, 0);
+    EXPECT_EQ(rig.messages.Count(), 0);
     const std::string log = Log();
     size_t lines = 0;
     for (size_t at = 0; (at = log.find("|Playing Video error.\r\n", at)) != std::string::npos; ++at)
@@ -382,7 +380,7 @@ TEST_F(PreviewFailure, PlayerRefusalsShowTheLogo) {
     EXPECT_TRUE(rig.Form().panLogo.Checked());
     EXPECT_EQ(rig.Form().pbPlayState.Position(), 0);
     EXPECT_EQ(Log(), "");
-    EXPECT_EQ(rig.messages.Shown, 0);
+    EXPECT_EQ(rig.messages.Count(), 0);
 }
 
 }  // namespace

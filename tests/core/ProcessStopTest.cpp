@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuncObjects.h"
+#include "PortDoubles.h"
 #include "Ports.h"
 #include "Unit_CommonLib.h"
 
@@ -50,18 +51,6 @@ class ScriptedTable : public IProcessTable {
     int snapshots = 0;
 };
 
-class CountingPump : public IEventPump {
-  public:
-    void ProcessMessages() override {
-        ++pumps;
-        if (onPump) onPump();
-    }
-    void Sleep(int ms) override { slept += ms; }
-    int pumps = 0;
-    int slept = 0;
-    std::function<void()> onPump;
-};
-
 class StopEncoderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -75,7 +64,6 @@ class StopEncoderTest : public ::testing::Test {
     }
     void TearDown() override {
         TAppFunc::SetAppPath("");
-        TSysFunc::Processes = nullptr;
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -100,7 +88,7 @@ class StopEncoderTest : public ::testing::Test {
 
     std::string dir_;
     ScriptedTable table_;
-    CountingPump pump_;
+    TCountingPump pump_;
     TPorts ports_;
     TCommonLib lib_{"/opt/orvanel/", ports_};
 };
@@ -109,7 +97,7 @@ TEST_F(StopEncoderTest, NothingRunningReturnsAtOnceWithTwoFailedLookups) {
     Add(5, "bash");
     lib_.StopEncoder("kodra");
     EXPECT_TRUE(table_.signals.empty());
-    EXPECT_EQ(pump_.slept, 0);
+    EXPECT_EQ(pump_.SleptMs, 0);
     EXPECT_EQ(LogMessages(),
               (std::vector<std::string>{"Get Process id error.", "Get Process id error."}));
 }
@@ -122,8 +110,8 @@ TEST_F(StopEncoderTest, EveryEncoderOfTheNameIsAskedToEnd) {
     lib_.StopEncoder("/opt/my app/kodra");
     EXPECT_EQ(table_.signals, (std::vector<std::string>{"term 10", "term 12"}));
     ASSERT_EQ(table_.processes.size(), 2u);
-    EXPECT_EQ(pump_.slept, 100);
-    EXPECT_EQ(pump_.pumps, 1);
+    EXPECT_EQ(pump_.SleptMs, 100);
+    EXPECT_EQ(pump_.Passes, 1);
 }
 
 TEST_F(StopEncoderTest, OtherNameIsStoppedFirstThenTheEncoder) {
@@ -151,8 +139,8 @@ TEST_F(StopEncoderTest, UnstoppableEncoderIsGivenUpAfterAboutTenSecondsInAll) {
     // The path's name and the encoder's name are the same here: the two
     // lookups share one bound rather than waiting it out twice.
     lib_.StopEncoder("/opt/orvanel/kodra");
-    EXPECT_GE(pump_.slept, 9000);
-    EXPECT_LE(pump_.slept, 11000);
+    EXPECT_GE(pump_.SleptMs, 9000);
+    EXPECT_LE(pump_.SleptMs, 11000);
     EXPECT_EQ(LogCount("Stop encoder error. ->kodra"), 1);
     EXPECT_GT(LogCount("Terminate process error."), 0);
     EXPECT_NE(std::find(table_.signals.begin(), table_.signals.end(), "kill 40"),
@@ -164,7 +152,7 @@ TEST_F(StopEncoderTest, MessagesAreProcessedBetweenAttempts) {
     // stopped too before StopEncoder returns.
     Add(50, "kodra");
     bool started = false;
-    pump_.onPump = [&] {
+    pump_.OnPass = [&](int) {
         if (!started) Add(51, "kodra");
         started = true;
     };
@@ -182,12 +170,12 @@ TEST_F(StopEncoderTest, LookupTakesTheLaterMatchAndLogsOnlyAMiss) {
     EXPECT_EQ(lib_.GetProcessIdByName("KODRA"), 0);
     EXPECT_EQ(LogCount("Get Process id error."), 1);
 
-    TSysFunc::Processes = &table_;
-    EXPECT_EQ(SysFunc->ProcessExists("kodra"), 3);
-    EXPECT_EQ(SysFunc->ProcessExists("missing"), 0);
+    EXPECT_EQ(SysFunc->ProcessExists(ports_, "kodra"), 3);
+    EXPECT_EQ(SysFunc->ProcessExists(ports_, "missing"), 0);
     EXPECT_EQ(LogCount("Get Process id error."), 1);  // ProcessExists logs nothing
-    TSysFunc::Processes = nullptr;
-    EXPECT_EQ(SysFunc->ProcessExists("kodra"), 0);
+    TPorts unwired;
+    unwired.Processes = nullptr;
+    EXPECT_EQ(SysFunc->ProcessExists(unwired, "kodra"), 0);
 }
 
 TEST_F(StopEncoderTest, KillReportsTheLastMatchAndLogsAFailure) {

@@ -203,20 +203,20 @@ class ProgressStop : public EngineFixture {
         f.pbTotal.SetMax(400);
         f.pbTotal.SetPosition(140);
         f.lblPersent.SetText("Current: 2 , Total: 4.");
-        processes.entries = {{10, "kodra"}, {11, "kodra"}, {12, "other"}};
+        processes.Entries = {{10, "kodra"}, {11, "kodra"}, {12, "other"}};
         journal.clear();
     }
 };
 
 TEST_F(ProgressStop, AnsweringNoChangesNothing) {
-    messages.answer = false;
+    messages.YesNoAnswer = false;
     logic->btnStop1Click();
     EXPECT_FALSE(logic->FormClose());
     EXPECT_EQ(journal, (engine_test::Journal{"ask Are you sure you want to stop the work ? ",
                                              "ask Are you sure to stop processing ?"}));
     EXPECT_EQ(proc->CurIndex, 1);
     EXPECT_FALSE(proc->BatchStopped());
-    EXPECT_EQ(processes.entries.size(), 3u);
+    EXPECT_EQ(processes.Entries.size(), 3u);
     EXPECT_EQ(forms.frmConverting.ProgressBar1.Position(), 40);
     EXPECT_EQ(forms.frmConverting.lblPersent.Text(), "Current: 2 , Total: 4.");
 }
@@ -229,8 +229,8 @@ TEST_F(ProgressStop, StopEndsTheBatchStopsTheEncoderAndResetsTheBars) {
     EXPECT_FALSE(windows.ProgressWindowVisible());
     EXPECT_EQ(proc->CurIndex, 4);
     EXPECT_TRUE(proc->BatchStopped());
-    ASSERT_EQ(processes.entries.size(), 1u);
-    EXPECT_EQ(processes.entries[0].Name, "other");
+    ASSERT_EQ(processes.Entries.size(), 1u);
+    EXPECT_EQ(processes.Entries[0].Name, "other");
     TProgressFormModel& f = forms.frmConverting;
     EXPECT_EQ(f.ProgressBar1.Position(), 0);
     EXPECT_EQ(f.pbTotal.Max(), 0);
@@ -244,7 +244,7 @@ TEST_F(ProgressStop, ClosingEndsTheBatchButKeepsTheBars) {
               (engine_test::Journal{"ask Are you sure to stop processing ?", "hide", "main on"}));
     EXPECT_EQ(proc->CurIndex, 4);
     EXPECT_TRUE(proc->BatchStopped());
-    EXPECT_EQ(processes.entries.size(), 1u);
+    EXPECT_EQ(processes.Entries.size(), 1u);
     TProgressFormModel& f = forms.frmConverting;
     EXPECT_EQ(f.ProgressBar1.Position(), 40);
     EXPECT_EQ(f.pbTotal.Position(), 140);

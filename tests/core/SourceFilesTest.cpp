@@ -19,6 +19,7 @@
 
 #include "Errors.h"
 #include "Forms.h"
+#include "PortDoubles.h"
 #include "Ports.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -42,19 +43,6 @@ class ScriptedProbe : public IMediaProbe {
     }
 };
 
-class RecordingMessages : public IMessages {
-  public:
-    std::vector<std::string> Shown;  // "kind text"
-    bool ShowMsg(const std::string& text, int kind) override {
-        Shown.push_back(std::to_string(kind) + " " + text);
-        return true;
-    }
-    int ShowInfoMsg(const std::string&, int) override { return mbOK; }
-    bool AskYesNo(const std::string&) override { return false; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    void ShowError(const std::string&) override {}
-};
-
 class ScriptedDialogs : public IFileDialogs {
   public:
     std::vector<std::vector<std::string>> Answers;  // one per use; empty: cancel
@@ -72,30 +60,10 @@ class ScriptedDialogs : public IFileDialogs {
     std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
 };
 
-class HookedPump : public IEventPump {
-  public:
-    int Passes = 0;
-    std::function<void(int pass)> OnPass;  // what other handlers do meanwhile
-    void ProcessMessages() override {
-        ++Passes;
-        if (OnPass) OnPass(Passes);
-    }
-    void Sleep(int) override {}
-};
-
 // A preview that is always playing, so each stop is seen.
-class StopCountingPlayer : public IPlayer {
+class StopCountingPlayer : public TScriptedPlayer {
   public:
-    int Stops = 0;
-    bool Open(const std::string&) override { return true; }
     bool IsActive() const override { return true; }
-    void Run() override {}
-    void Pause() override {}
-    void Stop() override { ++Stops; }
-    void Close() override {}
-    int64_t PositionMs() const override { return 0; }
-    int64_t DurationMs() const override { return 0; }
-    void SeekMs(int64_t) override {}
 };
 
 class UpdateJournal : public ISourceListListener {
@@ -169,9 +137,9 @@ class SourceFilesTest : public ::testing::Test {
     std::string root_, appPath_, media_;
     std::optional<std::string> savedHome_;
     ScriptedProbe probe_;
-    RecordingMessages messages_;
+    TRecordingMessages messages_;
     ScriptedDialogs dialogs_;
-    HookedPump pump_;
+    TCountingPump pump_;
     StopCountingPlayer player_;
     TPorts ports_;
     TForms forms_;
@@ -188,7 +156,7 @@ TEST_F(SourceFilesTest, NewRowHoldsItsSevenTexts) {
     const TSourceList::Row expected{"True",     path,       "1.5 KB",  "00:01:35",
                                     "00:00:00", "00:01:35", "00:01:35"};
     EXPECT_EQ(List().RowAt(0), expected);
-    EXPECT_TRUE(messages_.Shown.empty());
+    EXPECT_TRUE(messages_.Boxes().empty());
 }
 
 TEST_F(SourceFilesTest, ProbeResultDecidesBetweenRowAndWarning) {
@@ -203,16 +171,16 @@ TEST_F(SourceFilesTest, ProbeResultDecidesBetweenRowAndWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
         List().Clear();
-        messages_.Shown.clear();
+        messages_.Calls.clear();
         proc_.WMDropFiles({Media("clip.mp4", c.ms)});
         if (c.duration) {
             ASSERT_EQ(List().RowCount(), 1);
             EXPECT_EQ(List().Text(0, colDuration), c.duration);
             EXPECT_EQ(List().Text(0, colEndTime), c.duration);
-            EXPECT_TRUE(messages_.Shown.empty());
+            EXPECT_TRUE(messages_.Boxes().empty());
         } else {
             EXPECT_EQ(List().RowCount(), 0);
-            EXPECT_EQ(messages_.Shown, std::vector<std::string>{"1 " + kWarning});
+            EXPECT_EQ(messages_.Boxes(), std::vector<std::string>{"1 " + kWarning});
         }
     }
 }
@@ -224,14 +192,14 @@ TEST_F(SourceFilesTest, EachUnreadableFileWarnsOnItsOwnAndTheOthersAreAdded) {
     const std::string bad3 = Media("bad3.mov", 400);
     proc_.WMDropFiles({bad1, good, bad2, bad3});
     EXPECT_EQ(Paths(), std::vector<std::string>{good});
-    EXPECT_EQ(messages_.Shown, std::vector<std::string>(3, "1 " + kWarning));
+    EXPECT_EQ(messages_.Boxes(), std::vector<std::string>(3, "1 " + kWarning));
 }
 
 TEST_F(SourceFilesTest, ProbeThatThrowsCountsAsUnreadable) {
     probe_.Throws = true;
     proc_.WMDropFiles({Media("odd.flv", 5000)});
     EXPECT_EQ(List().RowCount(), 0);
-    EXPECT_EQ(messages_.Shown, std::vector<std::string>{"1 " + kWarning});
+    EXPECT_EQ(messages_.Boxes(), std::vector<std::string>{"1 " + kWarning});
 }
 
 // The probe says yes, but the size cannot be read: no row, same warning,
@@ -246,7 +214,7 @@ TEST_F(SourceFilesTest, FileWhoseSizeCannotBeReadGetsNoRow) {
 
     proc_.WMDropFiles({gone, fifo, folder});
     EXPECT_EQ(List().RowCount(), 0);
-    EXPECT_EQ(messages_.Shown, std::vector<std::string>(3, "1 " + kWarning));
+    EXPECT_EQ(messages_.Boxes(), std::vector<std::string>(3, "1 " + kWarning));
     EXPECT_EQ(lib_.GetSourceFileSize(gone), -1);
     EXPECT_EQ(lib_.GetSourceFileSize(Media("empty.mp4", 0, 0)), 0);
 }
@@ -269,7 +237,7 @@ TEST_F(SourceFilesTest, WindowRepaintsBetweenProbedFiles) {
     EXPECT_EQ(passes, (std::vector<std::string>{"1 rows, 1 probed", "1 rows, 2 probed"}));
     EXPECT_EQ(Paths(), (std::vector<std::string>{a, b, c}));
     EXPECT_EQ(probe_.Probed, (std::vector<std::string>{a, bad, b, c}));
-    EXPECT_EQ(messages_.Shown, std::vector<std::string>{"1 " + kWarning});
+    EXPECT_EQ(messages_.Boxes(), std::vector<std::string>{"1 " + kWarning});
 }
 
 TEST_F(SourceFilesTest, UnacceptedNamesAreSkippedSilentlyWithoutProbing) {
@@ -285,7 +253,7 @@ TEST_F(SourceFilesTest, UnacceptedNamesAreSkippedSilentlyWithoutProbing) {
     };
     proc_.WMDropFiles(paths);
     EXPECT_EQ(List().RowCount(), 0);
-    EXPECT_TRUE(messages_.Shown.empty());
+    EXPECT_TRUE(messages_.Boxes().empty());
     EXPECT_TRUE(probe_.Probed.empty());
 }
 
@@ -335,7 +303,7 @@ TEST_F(SourceFilesTest, DropKeepsOneRowPerPathAndLetterCaseMakesAnother) {
     EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
     proc_.WMDropFiles({b, upper, a});
     EXPECT_EQ(Paths(), (std::vector<std::string>{a, b, upper}));
-    EXPECT_TRUE(messages_.Shown.empty());
+    EXPECT_TRUE(messages_.Boxes().empty());
     // A path already in the list is not probed again.
     EXPECT_EQ(probe_.Probed, (std::vector<std::string>{a, b, upper}));
 }
@@ -348,7 +316,7 @@ TEST_F(SourceFilesTest, DialogKeepsOneRowPerPath) {
     EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
     proc_.btnOpenFileClick();
     EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
-    EXPECT_TRUE(messages_.Shown.empty());
+    EXPECT_TRUE(messages_.Boxes().empty());
 }
 
 TEST(SourceFilesDuplicates, ExactRepeatsLeaveInFirstOrder) {
@@ -462,7 +430,7 @@ TEST_F(SourceFilesTest, UnreadableSettingsFileIsSkippedWithOneMessage) {
         fs::remove_all(SettingsFile());
         c.make();
         const auto type = fs::symlink_status(SettingsFile()).type();
-        messages_.Shown.clear();
+        messages_.Calls.clear();
         dialogs_.InitialFolders.clear();
         List().Clear();
         const std::string a = Media("a.avi", 5000);
@@ -472,7 +440,7 @@ TEST_F(SourceFilesTest, UnreadableSettingsFileIsSkippedWithOneMessage) {
         proc_.btnOpenFileClick();
         EXPECT_EQ(dialogs_.InitialFolders, std::vector<std::string>(2, root_ + "/home/"));
         EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
-        EXPECT_EQ(messages_.Shown,
+        EXPECT_EQ(messages_.Boxes(),
                   std::vector<std::string>{"1 Cannot open file \"" + SettingsFile() + "\". " +
                                            c.reason + ".\nThe file is skipped."});
         EXPECT_EQ(fs::symlink_status(SettingsFile()).type(), type);
@@ -638,7 +606,7 @@ TEST_F(SourceFilesTest, ClearingReportsFailureAndStillStopsThePreview) {
     proc_.btnClearFileClick();
     List().SetListener(nullptr);
     EXPECT_EQ(player_.Stops, 1);
-    EXPECT_TRUE(messages_.Shown.empty());
+    EXPECT_TRUE(messages_.Boxes().empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "PortDoubles.h"
 #include "Ports.h"
 #include "Unit_CommonLib.h"
 
@@ -10,47 +11,11 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-class JournalMessages : public IMessages {
-  public:
-    explicit JournalMessages(Journal& j) : journal(j) {}
-    bool ShowMsg(const std::string& text, int kind) override {
-        journal.push_back("msg " + std::to_string(kind) + " " + text);
-        return shown;
-    }
-    int ShowInfoMsg(const std::string&, int) override { return mbNone; }
-    bool AskYesNo(const std::string&) override { return false; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    void ShowError(const std::string&) override {}
-    Journal& journal;
-    bool shown = true;
-};
-
-class JournalPump : public IEventPump {
-  public:
-    explicit JournalPump(Journal& j) : journal(j) {}
-    void ProcessMessages() override { journal.push_back("pump"); }
-    void Sleep(int ms) override { journal.push_back("sleep " + std::to_string(ms)); }
-    Journal& journal;
-};
-
 class JournalMemory : public IMemoryTrim {
   public:
     explicit JournalMemory(Journal& j) : journal(j) {}
     void TrimWorkingSet() override { journal.push_back("trim"); }
     Journal& journal;
-};
-
-class JournalShutdown : public IShutdown {
-  public:
-    explicit JournalShutdown(Journal& j) : journal(j) {}
-    bool PowerOff(std::string& reason) override {
-        journal.push_back("power off");
-        reason = refusal;
-        return accepted;
-    }
-    Journal& journal;
-    bool accepted = false;
-    std::string refusal;
 };
 
 class JournalDesktop : public IDesktop {
@@ -65,6 +30,13 @@ class JournalDesktop : public IDesktop {
 class SystemActionsTest : public ::testing::Test {
   protected:
     SystemActionsTest() {
+        messages_.OnCall = [this](const TRecordingMessages::Call& call) {
+            if (call.Method == "ShowMsg")
+                journal_.push_back("msg " + std::to_string(call.Kind) + " " + call.Text);
+        };
+        pump_.OnPass = [this](int) { journal_.push_back("pump"); };
+        pump_.OnSleep = [this](int ms) { journal_.push_back("sleep " + std::to_string(ms)); };
+        shutdown_.OnRequest = [this] { journal_.push_back("power off"); };
         ports_.Messages = &messages_;
         ports_.Pump = &pump_;
         ports_.Memory = &memory_;
@@ -72,10 +44,10 @@ class SystemActionsTest : public ::testing::Test {
         ports_.Desktop = &desktop_;
     }
     Journal journal_;
-    JournalMessages messages_{journal_};
-    JournalPump pump_{journal_};
+    TRecordingMessages messages_;
+    TCountingPump pump_;
     JournalMemory memory_{journal_};
-    JournalShutdown shutdown_{journal_};
+    TScriptedShutdown shutdown_;
     JournalDesktop desktop_{journal_};
     TPorts ports_;
     TCommonLib lib_{"/opt/orvanel/", ports_};
@@ -95,7 +67,7 @@ TEST_F(SystemActionsTest, MessageKindsOutsideTheTableShowNothing) {
         EXPECT_EQ(journal_, expected) << c.kind;
     }
 
-    messages_.shown = false;  // a box that could not be shown
+    messages_.ShowMsgAnswer = false;  // a box that could not be shown
     EXPECT_FALSE(lib_.ShowMsg("x", 1));
 }
 
@@ -117,8 +89,8 @@ TEST_F(SystemActionsTest, ShutdownAsksOnceAndSaysWhyItWasRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
         journal_.clear();
-        shutdown_.accepted = c.accepted;
-        shutdown_.refusal = c.refusal;
+        shutdown_.Accepted = c.accepted;
+        shutdown_.Refusal = c.refusal;
         std::string reason = "stale";
         EXPECT_EQ(lib_.ShutDownComputer(reason), c.accepted);
         EXPECT_EQ(reason, c.reason);

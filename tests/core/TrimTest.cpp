@@ -9,9 +9,7 @@
 
 namespace {
 
-using previewtest::CountingMessages;
 using previewtest::PlayerRig;
-using previewtest::ScriptedPlayer;
 
 TEST(TrimArithmetic, MarkerPositionToSeconds) {
     struct Case {
@@ -233,7 +231,7 @@ TEST(TrimMarkers, DraggingWritesTimesIntoTheRowAndMovesThePreview) {
     EXPECT_EQ(rig.player.Seeks, std::vector<int64_t>{24000});
     rig.DragEndTo(2);
     EXPECT_EQ(rig.player.Seeks, std::vector<int64_t>{24000});
-    EXPECT_EQ(rig.messages.Shown, 0);
+    EXPECT_EQ(rig.messages.Count(), 0);
 }
 
 TEST(TrimMarkers, NoSeekBeforeARowWasLoaded) {

@@ -419,6 +419,19 @@ class KodraProgram : public ::testing::Test {
 
     std::string Out(const std::string& name) const { return out_ + "/" + name; }
 
+    // Runs kodra on args, then options and output, which it must write
+    // without a word on standard error; r and p hold the run and the probe.
+    void Convert(std::vector<std::string> args, const std::vector<std::string>& options,
+                 const std::string& output, TResult& r, TProbe& p) {
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(output);
+        r = RunKodra(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        p = Probe(output);
+        EXPECT_EQ(p.error, "");
+    }
+
     std::string out_;
 };
 
@@ -462,15 +475,11 @@ TEST_F(KodraProgram, VideoIsWrittenAsAskedForTheHandheld) {
     for (const Case& c : cases) {
         std::string output = Out("video" + std::to_string(n++) + ".mp4");
         SCOPED_TRACE(output);
-        std::vector<std::string> args = {"-y",    "-i",      TMedia::Clip(), "-vcodec",
-                                         "mpeg4", "-acodec", "aac"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(output);
-        TResult r = RunKodra(args);
-        ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        TProbe p = Probe(output);
-        EXPECT_EQ(p.error, "");
+        TResult r;
+        TProbe p;
+        ASSERT_NO_FATAL_FAILURE(
+            Convert({"-y", "-i", TMedia::Clip(), "-vcodec", "mpeg4", "-acodec", "aac"}, c.options,
+                    output, r, p));
         EXPECT_EQ(p.video["codec_name"], "mpeg4");
         EXPECT_EQ(p.video["width"], std::to_string(c.width));
         EXPECT_EQ(p.video["height"], std::to_string(c.height));
@@ -532,14 +541,9 @@ TEST_F(KodraProgram, SoundIsWrittenAsAsked) {
     for (const Case& c : cases) {
         std::string output = Out(c.name);
         SCOPED_TRACE(output);
-        std::vector<std::string> args = {"-y", "-i", TMedia::Clip()};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(output);
-        TResult r = RunKodra(args);
-        ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        TProbe p = Probe(output);
-        EXPECT_EQ(p.error, "");
+        TResult r;
+        TProbe p;
+        ASSERT_NO_FATAL_FAILURE(Convert({"-y", "-i", TMedia::Clip()}, c.options, output, r, p));
         EXPECT_TRUE(p.video.empty()) << "no picture in a sound file";
         EXPECT_EQ(p.audio["codec_name"], c.codec);
         EXPECT_EQ(p.audio["sample_rate"], std::to_string(c.sampleRate));

@@ -12,8 +12,9 @@
 #include "AdvanceSystem.h"
 #include "ArgumentRules.h"
 #include "ConvertingLogic.h"
+#include "FileText.h"
 #include "FuncObjects.h"
-#include "IntegrationDoubles.h"
+#include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "ProcessTable.h"
 #include "UnitCustomProc.h"
@@ -22,55 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using integration::SleepingPump;
-
-class RecordingMessages : public IMessages {
-  public:
-    bool ShowMsg(const std::string& text, int) override {
-        shown.push_back(text);
-        return true;
-    }
-    int ShowInfoMsg(const std::string&, int) override { return mbOK; }
-    bool AskYesNo(const std::string&) override { return false; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    void ShowError(const std::string&) override {}
-    std::vector<std::string> shown;
-};
-
-class NoShutdown : public IShutdown {
-  public:
-    bool PowerOff(std::string&) override {
-        ++requests;
-        return false;
-    }
-    int requests = 0;
-};
-
-// The shared objects over a program folder, with the real runner and
-// process list and a log in a folder of the test's own.
-class BatchWorld {
+// The integration objects, and a shutdown that is refused.
+class BatchWorld : public integration::TIntegrationWorld {
   public:
     BatchWorld(const std::string& programFolder, const std::string& logFolder,
                int chunkPauseMs = TAdvanceSystem::kChunkPauseMs)
-        : runner(programFolder, chunkPauseMs) {
-        TAppFunc::SetAppPath(logFolder);
-        InitFuncObjects();
-        TSysFunc::Processes = &processes;
-        ports.Pump = &pump;
-        ports.Messages = &messages;
-        ports.Runner = &runner;
-        ports.Processes = &processes;
+        : TIntegrationWorld(programFolder, logFolder, chunkPauseMs) {
         ports.Shutdown = &shutdown;
-        lib = std::make_unique<TCommonLib>(programFolder, ports);
-        proc = std::make_unique<TCustomProc>(*lib, forms);
-        logic = std::make_unique<TConvertingLogic>(*proc);
-        proc->ConvertingLogic = logic.get();
-        proc->FillAllLists();
-        proc->ApplyProfile();
-    }
-    ~BatchWorld() {
-        TAppFunc::SetAppPath("");
-        TSysFunc::Processes = nullptr;
     }
     void AddRow(const std::string& path, const std::string& start, const std::string& end) {
         forms.FrmMainForm.dxTreeSourceFileInfo.Append({"True", path, "", "", start, end, ""});
@@ -85,24 +44,8 @@ class BatchWorld {
         return false;
     }
 
-    SleepingPump pump;
-    RecordingMessages messages;
-    NoShutdown shutdown;
-    TAdvanceSystem runner;
-    TProcessTable processes;
-    TPorts ports;
-    TForms forms;
-    std::unique_ptr<TCommonLib> lib;
-    std::unique_ptr<TCustomProc> proc;
-    std::unique_ptr<TConvertingLogic> logic;
+    TScriptedShutdown shutdown;
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int CountOf(const std::string& text, const std::string& what) {
     int n = 0;
@@ -130,9 +73,9 @@ TEST(IntegrationBatch, ConvertsTwoClipsWithTheRealEncoder) {
     w.AddRow(clips[1], "00:00:01", "00:00:02");
     w.Convert();
 
-    EXPECT_TRUE(w.messages.shown.empty()) << w.messages.shown.front();
+    EXPECT_TRUE(w.messages.Texts().empty()) << w.messages.Texts().front();
     EXPECT_FALSE(w.EncoderRunning());
-    EXPECT_EQ(CountOf(ReadFile(tmp.path + "log.txt"), "|parameter: " + std::string(appDir)), 2);
+    EXPECT_EQ(CountOf(ReadAll(tmp.path + "log.txt"), "|parameter: " + std::string(appDir)), 2);
     // Progress lines of the encoder reached the window.
     EXPECT_NE(w.forms.frmConverting.statState.Text().find("time="), std::string::npos);
 
@@ -177,8 +120,8 @@ TEST(IntegrationPaths, ReachTheEncoderExactlyWhateverTheyHold) {
     w.Convert();
     unsetenv("ORV_ARGV_LOG");
 
-    EXPECT_TRUE(w.messages.shown.empty()) << w.messages.shown.front();
-    const std::string log = ReadFile(argvLog);
+    EXPECT_TRUE(w.messages.Texts().empty()) << w.messages.Texts().front();
+    const std::string log = ReadAll(argvLog);
     std::vector<std::vector<std::string>> calls;
     std::istringstream lines(log);
     for (std::string record; std::getline(lines, record);) {
@@ -231,10 +174,10 @@ TEST(IntegrationFailures, CarryTheEncodersReason) {
 
     const std::string reason =
         "kodra: cannot read \"" + broken + "\": Invalid data found when processing input";
-    EXPECT_EQ(w.messages.shown,
+    EXPECT_EQ(w.messages.Texts(),
               std::vector<std::string>{"Files converting error! Please check these files:\n" +
                                        broken + "\n" + reason});
-    const std::string log = ReadFile(tmp.path + "log.txt");
+    const std::string log = ReadAll(tmp.path + "log.txt");
     EXPECT_EQ(CountOf(log, "|Convert error. ->"), 1) << log;
     EXPECT_NE(log.find("|Convert error. ->" + broken + " ->" + reason + "\r\n"), std::string::npos)
         << log;

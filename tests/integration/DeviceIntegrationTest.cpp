@@ -14,7 +14,7 @@
 #include "DeviceLogic.h"
 #include "FatVolume.h"
 #include "FuncObjects.h"
-#include "IntegrationDoubles.h"
+#include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "MountTable.h"
 #include "ProcessTable.h"
@@ -24,50 +24,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shared objects with the real runner, process list and mount table,
-// and short pauses: the batch's rhythm is not what this test looks at.
-class DeviceWorld {
+// The integration objects with the real mount table, and short pauses:
+// the batch's rhythm is not what this test looks at.
+class DeviceWorld : public integration::TIntegrationWorld {
   public:
     DeviceWorld(const std::string& programFolder, const std::string& logFolder)
-        : runner(programFolder) {
-        TAppFunc::SetAppPath(logFolder);
-        InitFuncObjects();
-        TSysFunc::Processes = &processes;
-        ports.Pump = &pump;
-        ports.Messages = &messages;
-        ports.Runner = &runner;
-        ports.Processes = &processes;
+        : TIntegrationWorld(programFolder, logFolder) {
         ports.Volumes = &volumes;
-        lib = std::make_unique<TCommonLib>(programFolder, ports);
-        proc = std::make_unique<TCustomProc>(*lib, forms);
-        logic = std::make_unique<TConvertingLogic>(*proc);
-        proc->ConvertingLogic = logic.get();
+        // The user says no to the question whether a batch too large may start.
+        messages.YesNoAnswer = false;
         proc->Pauses = {};
         proc->Pauses.BeforeEncoderMs = 10;
         proc->Pauses.AfterEncoderMs = 10;
         proc->Pauses.ProcessPollMs = 10;
-        proc->FillAllLists();
-        proc->ApplyProfile();
         device = std::make_unique<TDeviceLogic>(*proc);
-    }
-    ~DeviceWorld() {
-        TAppFunc::SetAppPath("");
-        TSysFunc::Processes = nullptr;
     }
     void AddRow(const std::string& path, const std::string& end) {
         forms.FrmMainForm.dxTreeSourceFileInfo.Append({"True", path, "", "", "00:00:00", end, ""});
     }
 
-    integration::SleepingPump pump;
-    integration::RecordingMessages messages;
-    TAdvanceSystem runner;
-    TProcessTable processes;
     TMountTable volumes;
-    TPorts ports;
-    TForms forms;
-    std::unique_ptr<TCommonLib> lib;
-    std::unique_ptr<TCustomProc> proc;
-    std::unique_ptr<TConvertingLogic> logic;
     std::unique_ptr<TDeviceLogic> device;
 };
 
@@ -116,7 +92,7 @@ TEST(IntegrationDevice, ConvertsOntoAFatStickUnderNamesItAccepts) {
     // An hour of video does not fit on 64 MB: the user is asked (and says no).
     w.AddRow(clips[0], "01:00:00");
     EXPECT_FALSE(w.device->RoomConfirmed());
-    ASSERT_EQ(w.messages.shown.size(), size_t(0));  // a question, not a message
+    ASSERT_EQ(w.messages.Texts().size(), size_t(0));  // a question, not a message
     w.forms.FrmMainForm.dxTreeSourceFileInfo.Delete(0);
 
     w.AddRow(clips[0], "00:00:02");
@@ -124,7 +100,7 @@ TEST(IntegrationDevice, ConvertsOntoAFatStickUnderNamesItAccepts) {
     ASSERT_TRUE(w.device->RoomConfirmed());
     w.proc->ConvertFiles(w.forms.FrmMainForm.dxTreeSourceFileInfo);
 
-    EXPECT_TRUE(w.messages.shown.empty()) << w.messages.shown.front();
+    EXPECT_TRUE(w.messages.Texts().empty()) << w.messages.Texts().front();
     // Each video with its thumbnail, and nothing else: no working file.
     EXPECT_EQ(Entries(stick.Root + "VIDEO"),
               (std::vector<std::string>{"K_ln, _Dom_.THM", "K_ln, _Dom_.mp4", "Q&A_ why_.THM",

@@ -12,7 +12,7 @@
 #include "ArgumentRules.h"
 #include "ConvertingLogic.h"
 #include "FuncObjects.h"
-#include "IntegrationDoubles.h"
+#include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
 #include "ProcessTable.h"
@@ -21,14 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using integration::RecordingMessages;
-using integration::SleepingPump;
-
-class NoShutdown : public IShutdown {
-  public:
-    bool PowerOff(std::string&) override { return false; }
-};
 
 TEST(IntegrationSourceKinds, EveryAcceptedKindIsAddedAndConverted) {
     const char* appDir = std::getenv("ORV_APP_DIR");
@@ -47,49 +39,29 @@ TEST(IntegrationSourceKinds, EveryAcceptedKindIsAddedAndConverted) {
         clips.push_back(clip);
     }
 
-    TAppFunc::SetAppPath(tmp.path);
-    InitFuncObjects();
-    SleepingPump pump;
-    RecordingMessages messages;
-    NoShutdown shutdown;
-    TAdvanceSystem runner(appDir, 20);
-    TProcessTable processes;
     TMediaProbe probe;
-    TSysFunc::Processes = &processes;
-    TPorts ports;
-    ports.Pump = &pump;
-    ports.Messages = &messages;
-    ports.Runner = &runner;
-    ports.Processes = &processes;
-    ports.Shutdown = &shutdown;
-    ports.Probe = &probe;
-    TForms forms;
-    TCommonLib lib(appDir, ports);
-    TCustomProc proc(lib, forms);
-    TConvertingLogic logic(proc);
-    proc.ConvertingLogic = &logic;
-    proc.Pauses = {20, 20, 20};
-    proc.FillAllLists();
-    proc.ApplyProfile();
+    TScriptedShutdown shutdown;
+    integration::TIntegrationWorld w(appDir, tmp.path, 20);
+    w.ports.Probe = &probe;
+    w.ports.Shutdown = &shutdown;
+    w.proc->Pauses = {20, 20, 20};
     const std::string outFolder = tmp.path + "out";
-    forms.FrmMainForm.edtOutputFolder.SetText(outFolder);
-    forms.FrmMainForm.chkShowOutputDirectory.SetChecked(false);
+    w.forms.FrmMainForm.edtOutputFolder.SetText(outFolder);
+    w.forms.FrmMainForm.chkShowOutputDirectory.SetChecked(false);
 
     // Dropped all at once, the way a file manager hands them over.
-    proc.WMDropFiles(clips);
-    TSourceList& list = forms.FrmMainForm.dxTreeSourceFileInfo;
+    w.proc->WMDropFiles(clips);
+    TSourceList& list = w.forms.FrmMainForm.dxTreeSourceFileInfo;
     ASSERT_EQ(list.RowCount(), static_cast<int>(clips.size()));
     for (int row = 0; row < list.RowCount(); ++row) {
         EXPECT_EQ(list.Text(row, colFileName), clips[static_cast<size_t>(row)]);
         EXPECT_EQ(list.Text(row, colDuration), "00:00:02") << clips[static_cast<size_t>(row)];
     }
 
-    proc.CurIndex = 0;
-    proc.ConvertFiles(list);
-    TAppFunc::SetAppPath("");
-    TSysFunc::Processes = nullptr;
+    w.proc->CurIndex = 0;
+    w.proc->ConvertFiles(list);
 
-    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_TRUE(w.messages.Texts().empty()) << w.messages.Texts().front();
     for (const ClipKind& kind : AcceptedClipKinds()) {
         const std::string output = outFolder + "/kind " + (kind.ext + 1) + ".mp4";
         SCOPED_TRACE(output);

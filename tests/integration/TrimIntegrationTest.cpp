@@ -11,7 +11,7 @@
 #include "ArgumentRules.h"
 #include "ConvertingLogic.h"
 #include "FuncObjects.h"
-#include "IntegrationDoubles.h"
+#include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "ProcessTable.h"
 #include "TrimLogic.h"
@@ -20,9 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using integration::RecordingMessages;
-using integration::SleepingPump;
 
 TEST(IntegrationTrim, MarkersSetTheRangeTheEncoderConverts) {
     const char* appDirText = std::getenv("ORV_APP_DIR");
@@ -35,33 +32,15 @@ TEST(IntegrationTrim, MarkersSetTheRangeTheEncoderConverts) {
         MakeClip(clip, "160x120", "10", {"-c:v", "mpeg4", "-c:a", "aac", "-shortest"});
     ASSERT_EQ(made, 0) << madeText;
 
-    SleepingPump pump;
-    RecordingMessages messages;
-    TAdvanceSystem runner(appDir, 10);
-    TProcessTable processes;
-    TPorts ports;
-    ports.Pump = &pump;
-    ports.Messages = &messages;
-    ports.Runner = &runner;
-    ports.Processes = &processes;
-    TAppFunc::SetAppPath(tmp.path);
-    InitFuncObjects();
-    TSysFunc::Processes = &processes;
-    TForms forms;
-    TCommonLib lib(appDir, ports);
-    TCustomProc proc(lib, forms);
-    TConvertingLogic converting(proc);
-    proc.ConvertingLogic = &converting;
-    proc.Pauses = {10, 10, 10};
-    proc.FillAllLists();
-    proc.ApplyProfile();
-    forms.FrmMainForm.edtOutputFolder.SetText(tmp.path + "out");
+    integration::TIntegrationWorld w(appDir, tmp.path, 10);
+    w.proc->Pauses = {10, 10, 10};
+    w.forms.FrmMainForm.edtOutputFolder.SetText(tmp.path + "out");
 
-    TSourceList& list = forms.FrmMainForm.dxTreeSourceFileInfo;
+    TSourceList& list = w.forms.FrmMainForm.dxTreeSourceFileInfo;
     const int row = list.Append({"True", clip, "", "00:00:10", "00:00:00", "00:00:10", "00:00:10"});
     list.FocusAndSelect(row);
-    TTrimLogic trim(proc);
-    TTrimStrip& strip = forms.FrmMainForm.Panel1;
+    TTrimLogic trim(*w.proc);
+    TTrimStrip& strip = w.forms.FrmMainForm.Panel1;
     trim.actDxTreeListOnClickExecute();
     // The start marker dragged 50 pixels in: 50 * 121 div 260 = 23 %, 2 s.
     strip.SetPanel2Width(51);
@@ -73,12 +52,10 @@ TEST(IntegrationTrim, MarkersSetTheRangeTheEncoderConverts) {
     EXPECT_EQ(list.Text(row, colEndTime), "00:00:05");
     EXPECT_EQ(list.Text(row, colCutTime), "00:00:03");
 
-    proc.CurIndex = 0;
-    proc.ConvertFiles(list);
-    TSysFunc::Processes = nullptr;
-    TAppFunc::SetAppPath("");
+    w.proc->CurIndex = 0;
+    w.proc->ConvertFiles(list);
 
-    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_TRUE(w.messages.Texts().empty()) << w.messages.Texts().front();
     const std::string output = tmp.path + "out/ten seconds.mp4";
     ASSERT_TRUE(fs::is_regular_file(output));
     const auto [probed, probe] = ProbeEntries(output, "format=duration", false);

@@ -16,18 +16,13 @@
 
 #include "AdvanceSystem.h"
 #include "FuncObjects.h"
+#include "PortDoubles.h"
 #include "ProcessTable.h"
 #include "Unit_CommonLib.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class RealPump : public IEventPump {
-  public:
-    void ProcessMessages() override {}
-    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
 
 // Processes still in the session the runner gave the encoder: it and
 // whatever it started (ffmpeg).
@@ -97,7 +92,7 @@ TEST_F(KodraStopTest, StoppedConversionLeavesNoProcessAndAPlayableFile) {
     const std::string output = dir_ + "out put.mp4";
 
     TProcessTable table;
-    RealPump pump;
+    TSleepingPump pump;
     TPorts ports;
     ports.Processes = &table;
     ports.Pump = &pump;
