@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QVideoWidget>
 
-#include "PreviewLogic.h"
 #include "TrimBar.h"
-#include "TrimLogic.h"
+#include "preview/PreviewLogic.h"
+#include "preview/TrimLogic.h"
 
 class TQtPlayer;
 

@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <functional>
 
-#include "TrimStrip.h"
+#include "preview/TrimStrip.h"
 
 // The flags of a mouse press: the keys and mouse buttons held (the pressed
 // button among them) and whether it is the second press of a double click.

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLogic.h"
 #include "FlashForm.h"
 #include "Forms.h"
 #include "MediaView.h"
@@ -25,8 +24,9 @@
 #include "SoftInfo.h"
 #include "SourceListView.h"
 #include "TrimBar.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/UnitCustomProc.h"
+#include "device/DeviceLogic.h"
 
 class TFrmMainForm : public TSkinnedWindow {
     Q_OBJECT

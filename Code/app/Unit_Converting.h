@@ -13,12 +13,12 @@
 #include <array>
 #include <memory>
 
-#include "ConvertingLogic.h"
 #include "Forms.h"
 #include "PictureButton.h"
 #include "Ports.h"
 #include "SkinnedWindow.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ConvertingLogic.h"
 
 // Shows a progress bar model: its range and position, no percentage text,
 // and an empty bar (not Qt's busy animation) for an empty range.

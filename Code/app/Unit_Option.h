@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "Forms.h"
-#include "OptionLogic.h"
 #include "Ports.h"
-#include "UnitCustomProc.h"
+#include "config/OptionLogic.h"
+#include "config/UnitCustomProc.h"
 
 class TfrmOption : public QDialog {
     Q_OBJECT

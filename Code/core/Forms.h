@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Models.h"
-#include "TrimStrip.h"
+#include "preview/TrimStrip.h"
 
 // The main window's controls that the logic reads and writes.
 struct TMainFormModel {

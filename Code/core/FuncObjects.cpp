@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "LogText.h"
-#include "TextConvert.h"
+#include "text/LogText.h"
+#include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include "Errors.h"
 #include "FuncObjects.h"
-#include "TextConvert.h"
+#include "text/TextConvert.h"
 
 TCommonLib::TCommonLib(std::string appPath, TPorts& ports)
     : AppPath(std::move(appPath)), DataPath(DataFolderFor(AppPath)), ports_(ports) {}

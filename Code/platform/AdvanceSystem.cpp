@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "ArgumentRules.h"
 #include "PidFd.h"
+#include "convert/ArgumentRules.h"
 
 extern char** environ;
 

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "AdvanceSystem.h"
-#include "ArgumentRules.h"
-#include "ConvertingLogic.h"
 #include "FuncObjects.h"
 #include "PortDoubles.h"
 #include "ProcessTable.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ArgumentRules.h"
+#include "convert/ConvertingLogic.h"
 
 extern char** environ;
 

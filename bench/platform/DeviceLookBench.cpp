@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "DeviceLogic.h"
 #include "MountTable.h"
+#include "device/DeviceLogic.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "ConvertingLogic.h"
 #include "FuncObjects.h"
 #include "QtPorts.h"
 #include "TestSupport.h"
 #include "Unit_Convert.h"
 #include "Unit_Option.h"
+#include "convert/ConvertingLogic.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "AppPathScope.h"
 #include "FileText.h"
 #include "FuncObjects.h"
 #include "QtPorts.h"
@@ -437,7 +438,7 @@ class OptionDialogTest : public QObject {
         for (const char* name : {"libAssets.so", "libPanes.so"})
             QVERIFY(folder.CopyFromBuild(name));
         fs::create_directories(folder.Path() + "Config");
-        TAppFunc::SetAppPath(folder.Path());
+        TAppPathScope programFolder(folder.Path());
         TRecordingMessages messages;
         TScriptedFolders folders;
         TPorts ports;
@@ -470,7 +471,6 @@ class OptionDialogTest : public QObject {
             QCOMPARE(folders.Titles, (std::vector<std::string>(2, "Please select output folder:")));
             QVERIFY(!fs::exists(chosen + "/test"));
         }
-        TAppFunc::SetAppPath("");
     }
 };
 

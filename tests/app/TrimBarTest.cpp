@@ -6,9 +6,9 @@
 
 #include "PreviewFixture.h"
 #include "TestSupport.h"
-#include "TextConvert.h"
 #include "TrimBar.h"
 #include "Unit_CommonLib.h"
+#include "text/TextConvert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ArgumentRules.h"
+#include "convert/ArgumentRules.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <optional>
 
-#include "UnitCustomProc.h"
-#include "Unit_ConfigInfo.h"
+#include "config/UnitCustomProc.h"
+#include "config/Unit_ConfigInfo.h"
 
 namespace {
 

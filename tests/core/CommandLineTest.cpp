@@ -5,10 +5,10 @@
 #include <fstream>
 #include <functional>
 
-#include "ArgumentRules.h"
 #include "EngineTestKit.h"
 #include "Errors.h"
-#include "OptionLogic.h"
+#include "config/OptionLogic.h"
+#include "convert/ArgumentRules.h"
 
 namespace fs = std::filesystem;
 using engine_test::EngineFixture;

@@ -17,12 +17,12 @@
 #include "Errors.h"
 #include "FileText.h"
 #include "Forms.h"
-#include "OptionLogic.h"
 #include "PortDoubles.h"
 #include "Ports.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unprivileged.h"
+#include "config/OptionLogic.h"
+#include "config/UnitCustomProc.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "FileText.h"
 #include "Forms.h"
 #include "FuncObjects.h"
-#include "OptionLogic.h"
 #include "PortDoubles.h"
 #include "Ports.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unprivileged.h"
+#include "config/OptionLogic.h"
+#include "config/UnitCustomProc.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DeviceLogic.h"
 #include "EngineTestKit.h"
 #include "Unprivileged.h"
+#include "device/DeviceLogic.h"
 
 namespace fs = std::filesystem;
 using engine_test::EngineFixture;

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "ConvertingLogic.h"
 #include "Forms.h"
 #include "FuncObjects.h"
 #include "MediaFixtures.h"
 #include "PortDoubles.h"
 #include "Ports.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ConvertingLogic.h"
 
 namespace engine_test {
 

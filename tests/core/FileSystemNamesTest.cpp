@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "EngineTestKit.h"
-#include "FileSystemNames.h"
+#include "device/FileSystemNames.h"
 
 namespace fs = std::filesystem;
 using engine_test::EngineFixture;

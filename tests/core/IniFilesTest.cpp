@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "Errors.h"
-#include "IniFiles32.h"
+#include "config/IniFiles32.h"
 
 namespace {
 

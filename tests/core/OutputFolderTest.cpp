@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "OutputFolder.h"
 #include "PortDoubles.h"
 #include "Ports.h"
 #include "Unit_CommonLib.h"
 #include "Unprivileged.h"
+#include "sources/OutputFolder.h"
 
 namespace {
 

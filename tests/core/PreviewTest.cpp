@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "FuncObjects.h"
-#include "PreviewLogic.h"
 #include "ScriptedPlayer.h"
-#include "TrimLogic.h"
+#include "preview/PreviewLogic.h"
+#include "preview/TrimLogic.h"
 
 namespace {
 

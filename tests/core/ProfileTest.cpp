@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "Errors.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
 
 namespace {
 

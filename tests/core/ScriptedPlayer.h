@@ -5,9 +5,9 @@
 #include "Forms.h"
 #include "PortDoubles.h"
 #include "Ports.h"
-#include "PreviewLogic.h"
-#include "TrimLogic.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "preview/PreviewLogic.h"
+#include "preview/TrimLogic.h"
 
 namespace previewtest {
 

@@ -21,8 +21,8 @@
 #include "Forms.h"
 #include "PortDoubles.h"
 #include "Ports.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/UnitCustomProc.h"
 
 namespace {
 

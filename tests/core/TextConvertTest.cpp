@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Errors.h"
-#include "TextConvert.h"
+#include "text/TextConvert.h"
 
 namespace {
 

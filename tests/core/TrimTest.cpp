@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "Errors.h"
-#include "PreviewLogic.h"
 #include "ScriptedPlayer.h"
-#include "TrimLogic.h"
+#include "preview/PreviewLogic.h"
+#include "preview/TrimLogic.h"
 
 namespace {
 

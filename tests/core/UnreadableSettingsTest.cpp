@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "EngineTestKit.h"
-#include "IniFiles32.h"
-#include "Unit_ConfigInfo.h"
 #include "Unprivileged.h"
+#include "config/IniFiles32.h"
+#include "config/Unit_ConfigInfo.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "AdvanceSystem.h"
-#include "ArgumentRules.h"
-#include "ConvertingLogic.h"
 #include "FileText.h"
 #include "FuncObjects.h"
 #include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "ProcessTable.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ArgumentRules.h"
+#include "convert/ConvertingLogic.h"
 
 namespace fs = std::filesystem;
 

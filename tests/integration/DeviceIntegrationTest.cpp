@@ -9,16 +9,16 @@
 #include <filesystem>
 
 #include "AdvanceSystem.h"
-#include "ArgumentRules.h"
-#include "ConvertingLogic.h"
-#include "DeviceLogic.h"
 #include "FatVolume.h"
 #include "FuncObjects.h"
 #include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "MountTable.h"
 #include "ProcessTable.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ArgumentRules.h"
+#include "convert/ConvertingLogic.h"
+#include "device/DeviceLogic.h"
 
 namespace fs = std::filesystem;
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "AdvanceSystem.h"
-#include "ConvertingLogic.h"
 #include "Forms.h"
 #include "FuncObjects.h"
 #include "PortDoubles.h"
 #include "ProcessTable.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ConvertingLogic.h"
 
 namespace integration {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "AdvanceSystem.h"
-#include "ArgumentRules.h"
-#include "ConvertingLogic.h"
 #include "FuncObjects.h"
 #include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
 #include "ProcessTable.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ArgumentRules.h"
+#include "convert/ConvertingLogic.h"
 
 namespace fs = std::filesystem;
 

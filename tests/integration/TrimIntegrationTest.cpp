@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "AdvanceSystem.h"
-#include "ArgumentRules.h"
-#include "ConvertingLogic.h"
 #include "FuncObjects.h"
 #include "IntegrationWorld.h"
 #include "MediaFixtures.h"
 #include "ProcessTable.h"
-#include "TrimLogic.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ArgumentRules.h"
+#include "convert/ConvertingLogic.h"
+#include "preview/TrimLogic.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "AdvanceSystem.h"
-#include "ArgumentRules.h"
 #include "PlatformTestKit.h"
+#include "convert/ArgumentRules.h"
 
 namespace {
 

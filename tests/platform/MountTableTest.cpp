@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DeviceLogic.h"
 #include "FatVolume.h"
-#include "FileSystemNames.h"
 #include "MediaFixtures.h"
 #include "MountTable.h"
+#include "device/DeviceLogic.h"
+#include "device/FileSystemNames.h"
 
 namespace fs = std::filesystem;
 

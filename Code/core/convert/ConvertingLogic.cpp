@@ -1,12 +1,12 @@
-#include "ConvertingLogic.h"
+#include "convert/ConvertingLogic.h"
 
 #include <cstdint>
 
-#include "EncoderOutput.h"
 #include "Errors.h"
 #include "FuncObjects.h"
-#include "TextConvert.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "convert/EncoderOutput.h"
+#include "text/TextConvert.h"
 
 namespace {
 

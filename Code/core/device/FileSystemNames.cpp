@@ -1,4 +1,4 @@
-#include "FileSystemNames.h"
+#include "device/FileSystemNames.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "EncoderOutput.h"
 #include "Forms.h"
 #include "Unit_CommonLib.h"
+#include "convert/EncoderOutput.h"
 
 class TConvertingLogic;
 

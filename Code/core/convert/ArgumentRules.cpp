@@ -1,4 +1,4 @@
-#include "ArgumentRules.h"
+#include "convert/ArgumentRules.h"
 
 #include <filesystem>
 #include <system_error>

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ConvertingLogic.h"
 #include "FuncObjects.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/UnitCustomProc.h"
+#include "convert/ConvertingLogic.h"
 
 namespace {
 

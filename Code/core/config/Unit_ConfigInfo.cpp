@@ -1,4 +1,4 @@
-#include "Unit_ConfigInfo.h"
+#include "config/Unit_ConfigInfo.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // these handlers and shows FrmMainForm.Panel1; it holds no logic itself.
 #pragma once
 
-#include "TrimStrip.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
+#include "preview/TrimStrip.h"
 
 class TTrimLogic {
   public:

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "TrimLogic.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/UnitCustomProc.h"
+#include "preview/TrimLogic.h"
 
 // --- Arithmetic ---------------------------------------------------------
 

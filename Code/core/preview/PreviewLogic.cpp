@@ -1,6 +1,6 @@
-#include "PreviewLogic.h"
+#include "preview/PreviewLogic.h"
 
-#include "TrimStrip.h"
+#include "preview/TrimStrip.h"
 
 namespace {
 

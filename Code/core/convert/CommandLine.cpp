@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ArgumentRules.h"
-#include "FileSystemNames.h"
 #include "FuncObjects.h"
-#include "TextConvert.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
-#include "Unit_ConfigInfo.h"
+#include "config/UnitCustomProc.h"
+#include "config/Unit_ConfigInfo.h"
+#include "convert/ArgumentRules.h"
+#include "device/FileSystemNames.h"
+#include "text/TextConvert.h"
 
 namespace {
 

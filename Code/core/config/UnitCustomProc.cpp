@@ -1,10 +1,10 @@
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
 
 #include <array>
 
-#include "OptionLogic.h"
-#include "TextConvert.h"
-#include "Unit_ConfigInfo.h"
+#include "config/OptionLogic.h"
+#include "config/Unit_ConfigInfo.h"
+#include "text/TextConvert.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "FuncObjects.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/UnitCustomProc.h"
 
 namespace {
 

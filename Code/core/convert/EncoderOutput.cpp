@@ -1,4 +1,4 @@
-#include "EncoderOutput.h"
+#include "convert/EncoderOutput.h"
 
 #include "Unit_CommonLib.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
 
 class TPreviewLogic {
   public:

@@ -1,5 +1,5 @@
 // TCommonLib: the output folder chooser.
-#include "OutputFolder.h"
+#include "sources/OutputFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "DeviceLogic.h"
+#include "device/DeviceLogic.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
-#include "FileSystemNames.h"
-#include "TextConvert.h"
-#include "UnitCustomProc.h"
-#include "Unit_ConfigInfo.h"
+#include "config/UnitCustomProc.h"
+#include "config/Unit_ConfigInfo.h"
+#include "device/FileSystemNames.h"
+#include "text/TextConvert.h"
 
 namespace {
 

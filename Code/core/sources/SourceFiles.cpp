@@ -9,10 +9,10 @@
 #include <unordered_set>
 
 #include "FuncObjects.h"
-#include "IniFiles32.h"
-#include "TextConvert.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "config/IniFiles32.h"
+#include "config/UnitCustomProc.h"
+#include "text/TextConvert.h"
 
 namespace {
 

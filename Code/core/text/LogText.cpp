@@ -1,4 +1,4 @@
-#include "LogText.h"
+#include "text/LogText.h"
 
 namespace {
 

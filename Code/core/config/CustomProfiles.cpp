@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "AppTitle.h"
-#include "IniFiles32.h"
-#include "TextConvert.h"
-#include "UnitCustomProc.h"
+#include "config/IniFiles32.h"
+#include "config/UnitCustomProc.h"
+#include "text/TextConvert.h"
 
 namespace {
 

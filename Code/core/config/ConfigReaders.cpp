@@ -3,8 +3,8 @@
 
 #include "Errors.h"
 #include "FuncObjects.h"
-#include "IniFiles32.h"
 #include "Unit_CommonLib.h"
+#include "config/IniFiles32.h"
 
 // Each reader opens its own engine on the file, so it sees the file as it
 // is on disk now.

@@ -1,4 +1,4 @@
-#include "IniFiles32.h"
+#include "config/IniFiles32.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "Errors.h"
-#include "TextConvert.h"
+#include "text/TextConvert.h"
 
 namespace {
 

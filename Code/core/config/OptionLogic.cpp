@@ -1,9 +1,9 @@
-#include "OptionLogic.h"
+#include "config/OptionLogic.h"
 
 #include <algorithm>
 
 #include "Forms.h"
-#include "UnitCustomProc.h"
+#include "config/UnitCustomProc.h"
 
 namespace {
 
